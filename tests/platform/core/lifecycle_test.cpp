@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> calls;
+
+struct Recorder : Component {
+    std::string id;
+    Ref<SceneObject> peer;  // another object of the same build, looked up in awake
+    bool sawPeerInAwake = false;
+    void awake() override {
+        calls.push_back(id + ".awake");
+        sawPeerInAwake = peer && peer->getComponent<Recorder>() != nullptr;
+    }
+    void onEnable() override { calls.push_back(id + ".onEnable"); }
+    void start() override { calls.push_back(id + ".start"); }
+    void update() override { calls.push_back(id + ".update"); }
+    void lateUpdate() override { calls.push_back(id + ".lateUpdate"); }
+    void onDisable() override { calls.push_back(id + ".onDisable"); }
+    void onDestroy() override { calls.push_back(id + ".onDestroy"); }
+};
+
+struct Thrower : Component {
+    int updates = 0;
+    void update() override {
+        ++updates;
+        throw std::runtime_error("payout failed");
+    }
+};
+
+class LifecycleTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        calls.clear();
+    }
+    Recorder& recorder(SceneObject& o, const std::string& id) {
+        auto& r = o.addComponent<Recorder>();
+        r.id = id;
+        return r;
+    }
+};
+
+TEST_F(LifecycleTest, StartRunsOnlyAfterTheWholeBuildIsAwake) {
+    SceneObject* root;
+    Recorder* first;
+    {
+        Engine::BuildScope build(engine());
+        root = &engine().createObject("Root");
+        first = &recorder(*root, "a");
+        SceneObject& child = engine().createObject("Child", &root->transform());
+        first->peer = Ref<SceneObject>(&child);
+        recorder(child, "b");
+        EXPECT_TRUE(calls.empty()) << "nothing wakes while the build is open";
+    }
+    engine().activateTree(*root);
+    EXPECT_TRUE(first->sawPeerInAwake);
+    frames(1);
+    std::vector<std::string> expected{"a.awake", "a.onEnable", "b.awake",      "b.onEnable",     "a.start",
+                                      "b.start", "a.update",   "b.update",     "a.lateUpdate",   "b.lateUpdate"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(LifecycleTest, InactiveObjectSleepsUntilFirstActivation) {
+    SceneObject& o = engine().createObject("Sleeper", nullptr, false);
+    recorder(o, "s");
+    frames(2);
+    EXPECT_TRUE(calls.empty());
+    o.setActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"s.awake", "s.onEnable"}));
+    calls.clear();
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"s.start", "s.update", "s.lateUpdate"}));
+    calls.clear();
+    o.setActive(false);
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"s.onDisable"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesChildren) {
+    SceneObject& parent = engine().createObject("P");
+    SceneObject& child = engine().createObject("C", &parent.transform());
+    recorder(child, "c");
+    frames(1);
+    calls.clear();
+    parent.setActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"c.onDisable"}));
+}
+
+TEST_F(LifecycleTest, DestructionIsDeferredAndEmptiesRefs) {
+    SceneObject& o = engine().createObject("Doomed");
+    Recorder& r = recorder(o, "d");
+    Ref<SceneObject> objRef(&o);
+    Ref<Recorder> compRef(&r);
+    frames(1);
+    calls.clear();
+    engine().destroy(o);
+    EXPECT_TRUE(objRef) << "the object lives until the frame ends";
+    frames(1);
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(calls, (std::vector<std::string>{"d.update", "d.lateUpdate", "d.onDisable", "d.onDestroy"}));
+    EXPECT_EQ(engine().find("Doomed"), nullptr);
+}
+
+TEST_F(LifecycleTest, DelayedDestructionWaitsForGameTime) {
+    SceneObject& o = engine().createObject("Later");
+    Ref<SceneObject> ref(&o);
+    engine().destroy(o, 0.5f);
+    seconds(0.4f);
+    EXPECT_TRUE(ref);
+    seconds(0.2f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
+    SceneObject& bad = engine().createObject("Bank");
+    auto& t = bad.addComponent<Thrower>();
+    SceneObject& good = engine().createObject("After");
+    recorder(good, "g");
+    frames(2);
+    EXPECT_EQ(t.updates, 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "g.update"), 2);
+    EXPECT_TRUE(engine().log().contains("payout failed"));
+    EXPECT_TRUE(engine().log().contains("Bank"));
+}
+
+TEST_F(LifecycleTest, FindsByPathTagAndType) {
+    SceneObject& root = engine().createObject("Canvas");
+    SceneObject& phone = engine().createObject("Phone", &root.transform());
+    SceneObject& button = engine().createObject("BuyCar0", &phone.transform());
+    button.tag = "Player";
+    recorder(button, "b");
+    EXPECT_EQ(engine().find("Canvas/Phone/BuyCar0"), &button);
+    EXPECT_EQ(engine().find("BuyCar0"), &button);
+    EXPECT_EQ(engine().findWithTag("Player"), &button);
+    EXPECT_EQ(engine().findObjectOfType<Recorder>(), button.getComponent<Recorder>());
+    EXPECT_EQ(root.getComponentInChildren<Recorder>(), button.getComponent<Recorder>());
+    EXPECT_EQ(button.getComponentInParent<Transform>(), &button.transform());
+    phone.setActive(false);
+    EXPECT_EQ(engine().find("Canvas/Phone/BuyCar0"), nullptr);
+    EXPECT_EQ(engine().find("Canvas/Phone/BuyCar0", true), &button);
+}
+
+TEST_F(LifecycleTest, TransformHierarchyKeepsOrChangesWorldPose) {
+    SceneObject& parent = engine().createObject("P");
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setEulerAngles({0, 90, 0});
+    SceneObject& child = engine().createObject("C");
+    child.transform().setPosition({10, 0, 5});
+    child.transform().setParent(&parent.transform(), true);
+    EXPECT_NEAR(child.transform().position().z, 5, 1e-4);
+    EXPECT_NEAR(child.transform().localPosition.x, -5, 1e-4) << "yaw 90 turns +z toward +x";
+    child.transform().setParent(nullptr, false);
+    EXPECT_NEAR(child.transform().position().x, -5, 1e-4);
+}
+
+}  // namespace
