@@ -69,8 +69,8 @@ struct NavGeometry {
 // Fills `out` with the scene's static walkable geometry.
 using NavGeometrySource = std::function<void(Engine&, const NavBuildSettings&, NavGeometry& out)>;
 
-// The default source: every enabled, non-trigger collider (BoxCollider, SphereCollider, CapsuleCollider)
-// with no Rigidbody on its object or above, read through the registry by the fields colliders register.
+// The default source: every enabled, non-trigger collider with no Rigidbody on its object or above. Static
+// colliders on the settings' obstacle layers are cut out whole.
 void staticColliderGeometry(Engine& engine, const NavBuildSettings& settings, NavGeometry& out);
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/register_nav.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/register_physics.h"
+#include "platform/physics/rigidbody.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace platform;
@@ -231,42 +234,31 @@ TEST_F(NavTest, CarvingObstacleCutsItsTilesAndFollowsWhenMoved) {
     EXPECT_TRUE(n.nearestPoint({10, 0, -6}, 0.5f).found);
 }
 
-// Stand-ins with the field names colliders register, for the registry-driven geometry source.
-struct FakeBox : Component {
-    Vec3 center{0}, size{1};
-    bool isTrigger = false;
-    static void describe(TypeBuilder<FakeBox>& b) {
-        b.field("center", &FakeBox::center)
-            .field("size", &FakeBox::size)
-            .field("isTrigger", &FakeBox::isTrigger);
-    }
-};
-struct FakeBody : Component {};
-
 TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild) {
-    if (Registry::instance().find("BoxCollider") &&
-        Registry::instance().find("BoxCollider")->cppType != typeid(FakeBox))
-        GTEST_SKIP() << "the physics layer's colliders are linked in";
-    Registry::instance().add<FakeBox>("BoxCollider");
-    Registry::instance().add<FakeBody>("Rigidbody");
-    auto box = [&](const char* name, Vec3 pos, Vec3 size, Transform* parent = nullptr) -> FakeBox& {
+    registerPhysicsTypes();
+    auto box = [&](const char* name, Vec3 pos, Vec3 size, Transform* parent = nullptr) -> BoxCollider& {
         SceneObject& o = engine().createObject(name, parent);
         o.transform().setPosition(pos);
-        auto& b = o.addComponent<FakeBox>();
+        auto& b = o.addComponent<BoxCollider>();
         b.size = size;
         return b;
     };
     box("Ground", {0, -0.1f, 0}, {20, 0.2f, 20});
     box("Zone", {30, -0.1f, 0}, {10, 0.2f, 10}).isTrigger = true;
     SceneObject& car = engine().createObject("Car");
-    car.addComponent<FakeBody>();
+    car.addComponent<Rigidbody>().isKinematic = true;
     box("Body", {0, -0.1f, 30}, {10, 0.2f, 10}, &car.transform());
+    // Triangle meshes count too: a 10 x 10 m plane.
+    SceneObject& deck = engine().createObject("Deck");
+    deck.transform().setPosition({-30, 0, 0});
+    deck.addComponent<MeshCollider>().shape = BuiltinShape::Plane;
 
     NavSystem& n = nav();
     frames(1);
     EXPECT_TRUE(n.nearestPoint({0, 0, 0}, 1).found);
     EXPECT_FALSE(n.nearestPoint({30, 0, 0}, 1).found);
     EXPECT_FALSE(n.nearestPoint({0, 0, 30}, 1).found);
+    EXPECT_TRUE(n.nearestPoint({-30, 0, 2}, 1).found);
 
     // New geometry counts once a scene comes in (or the surface is marked dirty).
     box("Pier", {0, -0.1f, -20}, {6, 0.2f, 10});
