@@ -43,6 +43,7 @@ uint64_t settingsHash(const NavBuildSettings& s) {
                     s.detailSampleDistance, s.detailSampleMaxError})
         h.add(f);
     h.add(s.tileSize);
+    h.add(s.monotonePartition);
     h.add(uint32_t{4});  // the build's own version: bump when the pipeline changes
     return h.h;
 }
@@ -117,6 +118,7 @@ void NavBuildSettings::describe(RecordBuilder<NavBuildSettings>& b) {
         .field("detailSampleDistance", &NavBuildSettings::detailSampleDistance)
         .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError)
         .field("tileSize", &NavBuildSettings::tileSize)
+        .field("monotonePartition", &NavBuildSettings::monotonePartition)
         .field("obstacleLayers", &NavBuildSettings::obstacleLayers);
 }
 
@@ -349,9 +351,14 @@ NavTile buildNavTile(const NavPrepared& prep, const NavPrepared::Job& job, const
             rcMarkConvexPolyArea(&ctx, c.polygon.data(), static_cast<int>(c.polygon.size() / 3), c.hmin,
                                  c.hmax, RC_NULL_AREA, *chf);
     }
-    if (!rcBuildDistanceField(&ctx, *chf)) throw std::runtime_error("navigation: distance field failed");
-    if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
-        throw std::runtime_error("navigation: region build failed");
+    if (s.monotonePartition) {
+        if (!rcBuildRegionsMonotone(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+            throw std::runtime_error("navigation: region build failed");
+    } else {
+        if (!rcBuildDistanceField(&ctx, *chf)) throw std::runtime_error("navigation: distance field failed");
+        if (!rcBuildRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea, cfg.mergeRegionArea))
+            throw std::runtime_error("navigation: region build failed");
+    }
 
     Owned<rcContourSet, rcFreeContourSet> cset{rcAllocContourSet()};
     if (!rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
