@@ -27,6 +27,8 @@ struct NavBuildSettings {
     float detailSampleDistance = 6;  // cells
     float detailSampleMaxError = 1;  // cells of height
     int tileSize = 128;              // cells across a tile
+    // Regions by sweeping rows: about a quarter faster to build, with long thin polygons (paths less direct).
+    bool monotonePartition = false;
     // Static colliders on these layers are obstacles: cut out whole, their tops included (buildings).
     LayerMask obstacleLayers{0};
 
