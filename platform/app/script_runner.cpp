@@ -387,8 +387,7 @@ ScriptTarget ScriptRunner::resolve(const std::string& address) const {
             t.owner = t.component;
             t.value = f->access.save(t.component);
             t.object = dynamic_cast<SceneObject*>(target);
-            if (auto* c = dynamic_cast<Component*>(target)) t.object = &c->object();
-            t.component = nullptr;
+            t.component = dynamic_cast<Component*>(target);
             if (!target) t.value = nullptr;
             return t;
         }

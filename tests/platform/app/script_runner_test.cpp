@@ -37,11 +37,12 @@ class ScriptRunnerTest : public testing_support::EngineTest {
         SceneObject& bank = engine().createObject("Bank");
         wallet->partner = Ref<Wallet>(&bank.addComponent<Wallet>());
         wallet->partner->money = 7;
+        runner = std::make_unique<ScriptRunner>(engine(), [this] { engine().runFrame(1.0f / 60); });
     }
-    void run(const std::string& line) { runner.execute(line); }
+    void run(const std::string& line) { runner->execute(line); }
     std::string failure(const std::string& line) {
         try {
-            runner.execute(line);
+            runner->execute(line);
         } catch (const ScriptError& e) {
             return e.what();
         }
@@ -49,7 +50,7 @@ class ScriptRunnerTest : public testing_support::EngineTest {
     }
     Wallet* wallet = nullptr;
     SceneObject* notice = nullptr;
-    ScriptRunner runner{engine(), [this] { engine().runFrame(1.0f / 60); }};
+    std::unique_ptr<ScriptRunner> runner;
 };
 
 TEST_F(ScriptRunnerTest, AddressesByPathTagTypeAndThroughReferences) {
