@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
 #include "platform/storage/record_file.h"
 
@@ -51,6 +52,21 @@ void BM_FlushThreeChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FlushThreeChanged)->Unit(benchmark::kMicrosecond);
+
+// What the economy store does every frame: three writes of unchanged values and a flush, through the
+// accessor.
+void BM_FrameOfUnchangedWrites(benchmark::State& state) {
+    ScratchDir dir;
+    platform::setDataDirectory(dir.path);
+    for (auto _ : state) {
+        platform::prefs().setInt("money", 1500);
+        platform::prefs().setInt("gem", 20);
+        platform::prefs().setInt("lvl", 2);
+        platform::prefs().flush();
+    }
+    platform::setDataDirectory({});
+}
+BENCHMARK(BM_FrameOfUnchangedWrites)->Unit(benchmark::kMicrosecond);
 
 struct BenchSave {
     static constexpr const char* kRecordName = "BenchSave";

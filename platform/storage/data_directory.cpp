@@ -1,5 +1,6 @@
 #include "platform/storage/data_directory.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -28,12 +29,17 @@ std::filesystem::path absoluteEnv(const char* name) {
     return p.is_absolute() ? p : std::filesystem::path();
 }
 
+std::atomic<std::uint64_t> g_changes{0};
+
 }  // namespace
 
 void setDataDirectory(const std::filesystem::path& path) {
     std::lock_guard lock(overrideMutex());
     overridePath() = path.empty() ? path : std::filesystem::absolute(path);
+    ++g_changes;
 }
+
+std::uint64_t dataDirectoryChanges() { return g_changes.load(); }
 
 std::filesystem::path dataDirectoryPath() {
     std::filesystem::path dir;

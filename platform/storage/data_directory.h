@@ -1,6 +1,7 @@
 // Where the player's data lives: preferences, record files, local service stores.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace platform {
@@ -12,7 +13,9 @@ void setDataDirectory(const std::filesystem::path& path);
 // The environment is read on every call (tests point XDG_DATA_HOME at a fresh folder each time); the
 // directory is created when missing. Throws StorageError (Io) when it cannot be created.
 std::filesystem::path dataDirectory();
-// The same path without touching the file system (cheap enough to call every frame).
+// The same path without touching the file system.
 std::filesystem::path dataDirectoryPath();
+// Moves on with every setDataDirectory call, so a cache of the directory knows when to look again.
+std::uint64_t dataDirectoryChanges();
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/engine.h"
 #include "platform/storage/data_directory.h"
@@ -222,22 +223,47 @@ void Preferences::flush() {
     cleared_ = false;
 }
 
+namespace {
+
+// What the data directory was resolved from, compared without allocating: the game flushes every frame.
+struct DirectoryInputs {
+    std::uint64_t changes = ~std::uint64_t{0};
+    std::string xdg, home;
+
+    static bool same(const std::string& seen, const char* now) { return now ? seen == now : seen.empty(); }
+    bool current() const {
+        return changes == dataDirectoryChanges() && same(xdg, std::getenv("XDG_DATA_HOME")) &&
+               same(home, std::getenv("HOME"));
+    }
+    void capture() {
+        changes = dataDirectoryChanges();
+        const char* x = std::getenv("XDG_DATA_HOME");
+        const char* h = std::getenv("HOME");
+        xdg = x ? x : "";
+        home = h ? h : "";
+    }
+};
+
+}  // namespace
+
 Preferences& prefs() {
     static std::unique_ptr<Preferences> store;
     static std::filesystem::path dir;
+    static DirectoryInputs inputs;
+    if (store && inputs.current()) return *store;
+    inputs.capture();
     std::filesystem::path now = dataDirectoryPath();
-    if (!store || now != dir) {
-        if (store) {
-            try {
-                store->flush();
-            } catch (const std::exception& e) {
-                warn("preferences: flush before switching data directory failed: {}", e.what());
-            }
-            store.reset();
+    if (store && now == dir) return *store;
+    if (store) {
+        try {
+            store->flush();
+        } catch (const std::exception& e) {
+            warn("preferences: flush before switching data directory failed: {}", e.what());
         }
-        store = std::make_unique<Preferences>(dataDirectory() / "prefs.db");
-        dir = now;
+        store.reset();
     }
+    store = std::make_unique<Preferences>(dataDirectory() / "prefs.db");
+    dir = now;
     return *store;
 }
 
