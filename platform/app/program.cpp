@@ -9,6 +9,8 @@
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/storage/data_directory.h"
+#include "platform/storage/preferences.h"
 
 #ifndef MARROWVALE_CONTENT_DIR
 #define MARROWVALE_CONTENT_DIR "content"
@@ -34,8 +36,33 @@ void echoToStdout(LogLevel level, const std::string& line) {
     std::cout << prefix << line << "\n";
 }
 
+Json prefValue(const std::string& key) {
+    Preferences& p = prefs();
+    switch (p.kind(key).value_or(PrefKind::String)) {
+        case PrefKind::Int: return p.getInt(key);
+        case PrefKind::Float: return p.getFloat(key);
+        case PrefKind::String: return p.hasKey(key) ? Json(p.getString(key)) : Json();
+    }
+    return Json();
+}
+
 // Commands a script reaches through the engine modules.
-void addModuleCommands(ScriptRunner&, Engine&) {}
+void addModuleCommands(ScriptRunner& runner, Engine&) {
+    runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
+        if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
+        Json v = t[2].value();
+        if (v.is_number_integer()) prefs().setInt(t[1].text, v.get<int>());
+        else if (v.is_number()) prefs().setFloat(t[1].text, v.get<float>());
+        else if (v.is_string()) prefs().setString(t[1].text, v.get<std::string>());
+        else throw ScriptError("a preference is a whole number, a number or a string");
+    });
+    runner.addCheck("pref", [](const std::vector<ScriptToken>& t) -> std::optional<std::string> {
+        if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");
+        Json actual = prefValue(t[0].text);
+        if (ScriptRunner::compare(actual, t[1].text, t[2].value())) return std::nullopt;
+        return "found " + (actual.is_null() ? std::string("no such key") : actual.dump());
+    });
+}
 
 int runHeadless(Engine& engine, const ProgramOptions& o) {
     SceneManager::of(engine).setWaitForParses(true);
@@ -73,6 +100,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     std::vector<std::filesystem::path> roots{shippedContent(argv[0])};
     roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
     content().setRoots(roots);
+    if (o.dataDir) setDataDirectory(*o.dataDir);
     try {
         project().load();
         registerEngineTypes();
@@ -94,6 +122,12 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         return 1;
     }
     int status = runHeadless(engine, o);
+    try {
+        prefs().flush();
+    } catch (const std::exception& e) {
+        std::cerr << "marrowvale: preferences not saved: " << e.what() << "\n";
+        status = status ? status : 1;
+    }
     return status;
 }
 
