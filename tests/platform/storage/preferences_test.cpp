@@ -220,3 +220,22 @@ TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndStartsEmpty) {
     EXPECT_TRUE(engine().log().contains("moved it to"));
     EXPECT_EQ(Preferences(file()).getInt("x"), 1);
 }
+
+TEST_F(PreferencesTest, DataDirectoryResolvesOverrideThenXdgThenHomeAndIsCreated) {
+    testing_support::TempDir home;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+
+    EXPECT_EQ(platform::dataDirectory(), dataDir() / "marrowvale");
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir() / "marrowvale"));
+    // A relative base directory is invalid, as if unset.
+    setenv("XDG_DATA_HOME", "relative/dir", 1);
+    EXPECT_EQ(platform::dataDirectory(), home.path() / ".local" / "share" / "marrowvale");
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / ".local" / "share" / "marrowvale"));
+    platform::setDataDirectory(home.path() / "chosen");
+    EXPECT_EQ(platform::dataDirectory(), home.path() / "chosen");
+    platform::setDataDirectory({});
+
+    setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_DATA_HOME", dataDir().c_str(), 1);
+}
