@@ -77,6 +77,20 @@ TEST_F(PreferencesTest, DefaultsKindsAndConversions) {
         EXPECT_EQ(p.getString(c.key, "?"), c.asString) << c.key;
     }
     EXPECT_EQ(p.kind("volume"), platform::PrefKind::Float);
+    // Text from a script keeps the key's kind when it fits, else infers one.
+    p.setFromText("volume", "1");
+    p.setFromText("name", "7");
+    p.setFromText("fresh", "12");
+    p.setFromText("ratio", "0.5");
+    p.setFromText("money", "2.5");  // no longer a whole number
+    EXPECT_EQ(p.kind("volume"), platform::PrefKind::Float);
+    EXPECT_EQ(p.kind("name"), platform::PrefKind::String);
+    EXPECT_EQ(p.kind("fresh"), platform::PrefKind::Int);
+    EXPECT_EQ(p.kind("ratio"), platform::PrefKind::Float);
+    EXPECT_EQ(p.kind("money"), platform::PrefKind::Float);
+    for (const char* k : {"fresh", "ratio"}) p.deleteKey(k);
+    p.setString("name", "Ada");
+    p.setFloat("volume", 0.75f);
     p.setString("money", "lots");  // a new kind replaces the old one
     EXPECT_EQ(p.kind("money"), platform::PrefKind::String);
     p.flush();
