@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <atomic>
 #include <fstream>
 #include <thread>
