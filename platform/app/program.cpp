@@ -6,6 +6,8 @@
 
 #include "platform/app/options.h"
 #include "platform/app/script_runner.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/register_audio.h"
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 #include "platform/input/input.h"
@@ -127,7 +129,16 @@ int runHeadless(Engine& engine, const ProgramOptions& o) {
 
 }  // namespace
 
+void addEngineSystems(Engine& engine) {
+    // Input is sampled before the UI routes it; scenes load before anything else of the frame runs.
+    engine.requireSystem<Input>();
+    engine.requireSystem<UiSystem>();
+    engine.requireSystem<SceneManager>();
+    engine.requireSystem<AudioSystem>();
+}
+
 void registerEngineTypes() {
+    registerAudioTypes();
     registerInputTypes();
     registerUiTypes();
 }
@@ -161,6 +172,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         return 1;
     }
     Engine engine;
+    addEngineSystems(engine);
     engine.random().setSeed(o.seed);
     engine.device().setScreenSize(o.width, o.height);
     engine.device().setFullScreen(o.fullscreen);
