@@ -15,6 +15,7 @@
 #include "platform/core/project.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_build.h"
+#include "platform/storage/data_directory.h"
 
 namespace platform {
 
@@ -58,8 +59,7 @@ struct NavSystem::Impl {
     }
 };
 
-NavSystem::NavSystem(Engine& engine)
-    : engine_(engine), source_(staticColliderGeometry), cacheDir_(defaultCacheDirectory()) {
+NavSystem::NavSystem(Engine& engine) : engine_(engine), source_(staticColliderGeometry) {
     sceneSignature_ = sceneSignature();
     const auto& j = project().setting("navigation");
     if (!j.is_null()) {
@@ -73,13 +73,8 @@ NavSystem::NavSystem(Engine& engine)
 
 NavSystem::~NavSystem() = default;
 
-std::filesystem::path NavSystem::defaultCacheDirectory() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = xdg && *xdg     ? std::filesystem::path(xdg)
-                                 : home && *home ? std::filesystem::path(home) / ".local" / "share"
-                                                 : std::filesystem::temp_directory_path();
-    return base / "marrowvale" / "navcache";
+std::filesystem::path NavSystem::cacheDirectory() const {
+    return cacheDir_.empty() ? dataDirectoryPath() / "navcache" : cacheDir_;
 }
 
 void NavSystem::clearMemoryCache() { NavTileCache::instance().clear(); }
@@ -133,6 +128,12 @@ void NavSystem::build() {
 }
 
 void NavSystem::ensureBuilt() {
+    // A scene came or went, with its walkable geometry: looked at before every use, so the frame of a load
+    // already walks the new surface.
+    if (uint64_t sig = sceneSignature(); sig != sceneSignature_) {
+        sceneSignature_ = sig;
+        dirty_ = true;
+    }
     if (!dirty_ && impl_) return;
     dirty_ = false;
     try {
@@ -162,8 +163,9 @@ void NavSystem::rebuild() {
         else
             missing = true;
     }
-    if (missing && !cacheDir_.empty()) {
-        if (auto file = readNavCache(navCacheFile(cacheDir_, prep.hash), prep.hash)) {
+    const std::filesystem::path cacheDir = cacheDirectory();
+    if (missing) {
+        if (auto file = readNavCache(navCacheFile(cacheDir, prep.hash), prep.hash)) {
             for (auto& t : *file) cache.put(std::make_shared<const NavTile>(std::move(t)));
             for (size_t i = 0; i < tiles.size(); ++i)
                 if (!tiles[i] && (tiles[i] = cache.find(prep.tiles[i].hash))) ++st.fromFile;
@@ -175,8 +177,8 @@ void NavSystem::rebuild() {
         cache.put(tiles[i]);
         ++st.built;
     }
-    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0 && !cacheDir_.empty()) {
-        auto file = navCacheFile(cacheDir_, prep.hash);
+    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0) {
+        auto file = navCacheFile(cacheDir, prep.hash);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && !writeNavCache(file, prep.hash, tiles))
             logWarning("navigation: could not write the surface cache {}", file.string());
@@ -559,13 +561,6 @@ uint64_t NavSystem::sceneSignature() const {
         sig = (sig ^ static_cast<uint64_t>(s.loaded)) * 1099511628211ull;
     }
     return sig;
-}
-
-void NavSystem::endFrame() {
-    // A scene came or went: its walkable geometry with it.
-    uint64_t sig = sceneSignature();
-    if (sig != sceneSignature_) dirty_ = true;
-    sceneSignature_ = sig;
 }
 
 // ---------------------------------------------------------------- components

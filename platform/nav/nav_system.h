@@ -43,10 +43,9 @@ class NavSystem final : public EngineSystem {
     void setGeometrySource(NavGeometrySource source);
     void setSettings(const NavBuildSettings& settings);
     const NavBuildSettings& settings() const { return settings_; }
-    // Surface cache files go here; by default the data directory's "navcache" folder.
+    // Surface cache files go here; by default the data directory's "navcache" folder (it follows --data-dir).
     void setCacheDirectory(std::filesystem::path dir) { cacheDir_ = std::move(dir); }
-    const std::filesystem::path& cacheDirectory() const { return cacheDir_; }
-    static std::filesystem::path defaultCacheDirectory();
+    std::filesystem::path cacheDirectory() const;
     // Forgets tiles built in this run (the cache file stays).
     static void clearMemoryCache();
 
@@ -66,9 +65,8 @@ class NavSystem final : public EngineSystem {
     // Corners of the shortest path from `from` to `to` on the surface; empty when there is none.
     std::vector<Vec3> findPath(const Vec3& from, const Vec3& to);
 
-    // Frame seams: the crowd moves after every frame update, a changed scene set marks the surface dirty.
+    // The crowd moves in the animation seam, after every frame update.
     void animate(float dt) override;
-    void endFrame() override;
 
     // Agents and obstacles join and leave as they are enabled and disabled.
     void add(NavAgent& agent);
