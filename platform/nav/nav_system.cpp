@@ -582,7 +582,26 @@ void NavAgent::describe(TypeBuilder<NavAgent>& b) {
                 if (v != a.destination() || a.hasDestination_) a.setDestination(v);
             })
         .action("SetDestination", &NavAgent::SetDestination)
+        .action("WalkToRandomPoint", &NavAgent::WalkToRandomPoint)
         .action("ResetPath", &NavAgent::ResetPath);
+    // What the crowd reports, readable by scripts; writing it back unchanged is allowed, changing it is not.
+    auto readOnly = [&b]<class V>(const char* name, V (NavAgent::*get)() const) {
+        b.template property<V>(
+            name, [get](const NavAgent& a) { return (a.*get)(); },
+            [get, name](NavAgent& a, V v) {
+                if (!(v == (a.*get)())) throw FieldError(std::string(name) + " is read-only");
+            });
+    };
+    readOnly.operator()<float>("remainingDistance", &NavAgent::remainingDistance);
+    readOnly.operator()<bool>("pathPending", &NavAgent::pathPending);
+    readOnly.operator()<bool>("hasPath", &NavAgent::hasPath);
+    readOnly.operator()<Vec3>("velocity", &NavAgent::velocity);
+    readOnly.operator()<Vec3>("desiredVelocity", &NavAgent::desiredVelocity);
+}
+
+void NavAgent::WalkToRandomPoint() {
+    NavHit p = object().engine().requireSystem<NavSystem>().randomPoint();
+    if (p.found) setDestination(p.point);
 }
 
 bool NavAgent::setDestination(const Vec3& target) {
