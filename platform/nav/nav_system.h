@@ -65,8 +65,11 @@ class NavSystem final : public EngineSystem {
     // Corners of the shortest path from `from` to `to` on the surface; empty when there is none.
     std::vector<Vec3> findPath(const Vec3& from, const Vec3& to);
 
+    // A scene load builds the surface in the frame it happens, so play never waits on it later.
+    void applySceneLoads() override { buildIfScenesChanged(); }
     // The crowd moves in the animation seam, after every frame update.
     void animate(float dt) override;
+    void endFrame() override { buildIfScenesChanged(); }
 
     // Agents and obstacles join and leave as they are enabled and disabled.
     void add(NavAgent& agent);
@@ -79,6 +82,9 @@ class NavSystem final : public EngineSystem {
 
   private:
     void ensureBuilt();
+    void buildIfScenesChanged() {
+        if (sceneSignature() != sceneSignature_) ensureBuilt();
+    }
     void rebuild();
     void gather(NavGeometry& out);
     void syncAgent(NavAgent& a);

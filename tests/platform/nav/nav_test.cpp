@@ -264,8 +264,10 @@ TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild
     box("Pier", {0, -0.1f, -20}, {6, 0.2f, 10});
     frames(1);
     EXPECT_FALSE(n.nearestPoint({0, 0, -20}, 1).found);
+    const uint64_t before = n.lastBuild().hash;
     engine().addScene("Harbour", "scenes/Harbour.scene.json");
     frames(1);
+    EXPECT_NE(n.lastBuild().hash, before);  // built in the frame of the load, before anyone asks
     EXPECT_TRUE(n.nearestPoint({0, 0, -20}, 1).found);
 }
 
