@@ -57,6 +57,11 @@ TEST_F(NavTest, NearestPointFindsTheFloorAndNeverTheInsideOfSolids) {
     y.extra.push_back(
         {at({12, 5, 12}), Vec3{0}, {6, 10, 6}, NavGeometry::Kind::Walkable});  // a block with a roof
     y.extra.push_back({at({-12, 5, 12}), Vec3{0}, {6, 10, 6}, NavGeometry::Kind::Obstacle});  // cut out whole
+    // A ramp 10 m long, tilted up by 15 degrees: a closed box too, but its top is the way up.
+    y.extra.push_back({at({-12, 1.3f, -10}) * glm::mat4_cast(euler(-15, 0, 0)),
+                       Vec3{0},
+                       {3, 0.3f, 10},
+                       NavGeometry::Kind::Walkable});
     NavSystem& n = yard(y);
 
     NavHit floor = n.nearestPoint({3, 1, 3}, 2);
