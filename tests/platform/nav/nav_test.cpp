@@ -80,7 +80,8 @@ TEST_F(NavTest, NearestPointFindsTheFloorAndNeverTheInsideOfSolids) {
         {{12, 0, 12}, 1.0f, false},    // the floor inside a closed block is no island
         {{12, 10, 12}, 1.0f, true},    // but its roof is walkable
         {{-12, 10, 12}, 1.0f, false},  // an obstacle has no roof
-        {{-12, 0, 12}, 1.0f, false},  {{100, 0, 100}, 5.0f, false},  // off the yard
+        {{-12, 0, 12}, 1.0f, false},    {{100, 0, 100}, 5.0f, false},  // off the yard
+        {{-12, 1.7f, -10}, 0.5f, true},                                // halfway up the ramp
     };
     for (const Case& c : cases) {
         NavHit h = n.nearestPoint(c.pos, c.within);
