@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/core/project.h"
@@ -52,6 +53,9 @@ struct NavSystem::Impl {
     dtCrowd* crowd = nullptr;
     dtQueryFilter filter;
     int polygons = 0;
+    float tileWidth = 0;
+    int maxTiles = 0, maxPolysPerTile = 0;
+    std::map<std::pair<int, int>, uint64_t> tileHashes;  // the tiles in the mesh now
     ~Impl() {
         dtFreeCrowd(crowd);
         dtFreeNavMeshQuery(query);
@@ -184,37 +188,92 @@ void NavSystem::rebuild() {
             logWarning("navigation: could not write the surface cache {}", file.string());
     }
 
+    st.patched = patch(tiles);
+    if (!st.patched) assemble(tiles);
+    st.polygons = impl_->polygons;
+    st.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stats_ = st;
+    log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from file{})",
+        st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile,
+        st.patched ? ", patched" : "");
+}
+
+namespace {
+
+int polyCount(const NavTile& t) { return reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount; }
+
+bool addTileData(dtNavMesh& mesh, const NavTile& t) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
+    std::memcpy(data, t.data.data(), t.data.size());
+    if (dtStatusFailed(mesh.addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        logWarning("navigation: tile {},{} was refused", t.x, t.y);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Swaps only the tiles that changed into the live surface; the crowd stays, and agents whose polygons went
+// are put back on the surface and find their way again. False when the surface must be assembled afresh.
+bool NavSystem::patch(const std::vector<std::shared_ptr<const NavTile>>& tiles) {
+    if (!impl_ || impl_->tileWidth != navTileWidth(settings_)) return false;
+    std::map<std::pair<int, int>, const NavTile*> next;
+    for (auto& t : tiles) {
+        if (t->data.empty()) continue;
+        if (polyCount(*t) > impl_->maxPolysPerTile) return false;
+        next[{t->x, t->y}] = t.get();
+    }
+    if (static_cast<int>(next.size()) > impl_->maxTiles) return false;
+    for (auto& [key, hash] : impl_->tileHashes) {
+        auto it = next.find(key);
+        if (it != next.end() && it->second->hash == hash) continue;
+        if (dtTileRef ref = impl_->mesh->getTileRefAt(key.first, key.second, 0))
+            impl_->mesh->removeTile(ref, nullptr, nullptr);
+    }
+    std::map<std::pair<int, int>, uint64_t> hashes;
+    impl_->polygons = 0;
+    for (auto& [key, t] : next) {
+        auto old = impl_->tileHashes.find(key);
+        if ((old != impl_->tileHashes.end() && old->second == t->hash) || addTileData(*impl_->mesh, *t)) {
+            hashes[key] = t->hash;
+            impl_->polygons += polyCount(*t);
+        }
+    }
+    impl_->tileHashes = std::move(hashes);
+    return true;
+}
+
+void NavSystem::assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles) {
     auto impl = std::make_unique<Impl>();
     int used = 0, maxPolys = 1;
     for (auto& t : tiles)
         if (!t->data.empty()) {
             ++used;
-            maxPolys = std::max(maxPolys, reinterpret_cast<const dtMeshHeader*>(t->data.data())->polyCount);
+            maxPolys = std::max(maxPolys, polyCount(*t));
         }
+    // Room for twice the tiles and polygons where the id space allows, so later changes patch in place.
+    int tileBits = ilog2(nextPow2(std::max(1, used) * 2));
+    if (tileBits + ilog2(nextPow2(maxPolys * 2)) > 22) tileBits = ilog2(nextPow2(std::max(1, used)));
+    if (tileBits + ilog2(nextPow2(maxPolys)) > 22)
+        throw std::runtime_error(fmt::format(
+            "{} tiles of up to {} polygons exceed the surface's id space; use larger cells or tiles", used,
+            maxPolys));
     dtNavMeshParams params{};
     params.tileWidth = params.tileHeight = navTileWidth(settings_);
-    params.maxTiles = nextPow2(std::max(1, used));
-    int tileBits = ilog2(params.maxTiles);
-    if (tileBits + ilog2(nextPow2(maxPolys)) > 22)
-        throw std::runtime_error(
-            fmt::format("{} tiles of up to {} polygons exceed the surface's id space; use larger "
-                        "cells or tiles",
-                        used, maxPolys));
+    params.maxTiles = 1 << tileBits;
     params.maxPolys = 1 << (22 - tileBits);
+    impl->tileWidth = params.tileWidth;
+    impl->maxTiles = params.maxTiles;
+    impl->maxPolysPerTile = params.maxPolys;
     impl->mesh = dtAllocNavMesh();
     if (!impl->mesh || dtStatusFailed(impl->mesh->init(&params)))
         throw std::runtime_error("cannot start a surface");
     for (auto& t : tiles) {
-        if (t->data.empty()) continue;
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t->data.size()), DT_ALLOC_PERM));
-        std::memcpy(data, t->data.data(), t->data.size());
-        if (dtStatusFailed(
-                impl->mesh->addTile(data, static_cast<int>(t->data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            logWarning("navigation: tile {},{} was refused", t->x, t->y);
-            continue;
-        }
-        impl->polygons += reinterpret_cast<const dtMeshHeader*>(t->data.data())->polyCount;
+        if (t->data.empty() || !addTileData(*impl->mesh, *t)) continue;
+        impl->tileHashes[{t->x, t->y}] = t->hash;
+        impl->polygons += polyCount(*t);
     }
     impl->query = dtAllocNavMeshQuery();
     if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, 4096)))
@@ -238,11 +297,6 @@ void NavSystem::rebuild() {
     for (auto& r : obstacles_)
         if (NavObstacle* o = r.get()) o->crowdIndex_ = -1;
     impl_ = std::move(impl);
-    st.polygons = impl_->polygons;
-    st.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stats_ = st;
-    log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from file)",
-        st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile);
 }
 
 bool NavSystem::hasSurface() {

@@ -13,6 +13,7 @@ namespace platform {
 
 class NavAgent;
 class NavObstacle;
+struct NavTile;
 
 struct NavHit {
     bool found = false;
@@ -30,6 +31,7 @@ struct NavBuildStats {
     int fromMemory = 0;  // tiles taken from this run's cache
     int fromFile = 0;    // tiles read from the cache file in the data directory
     int polygons = 0;
+    bool patched = false;  // changed tiles swapped into the live surface; the crowd kept walking
     double seconds = 0;
     uint64_t hash = 0;
 };
@@ -86,6 +88,8 @@ class NavSystem final : public EngineSystem {
         if (sceneSignature() != sceneSignature_) ensureBuilt();
     }
     void rebuild();
+    bool patch(const std::vector<std::shared_ptr<const NavTile>>& tiles);
+    void assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles);
     void gather(NavGeometry& out);
     void syncAgent(NavAgent& a);
     void readAgent(NavAgent& a, float dt);

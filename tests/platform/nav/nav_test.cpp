@@ -230,14 +230,26 @@ TEST_F(NavTest, CarvingObstacleCutsItsTilesAndFollowsWhenMoved) {
     EXPECT_FALSE(n.nearestPoint({10, 0, -12}, 1).found);
     EXPECT_TRUE(n.nearestPoint({10, 0, -6}, 0.5f).found);
 
+    // Someone walks on the far side meanwhile; the crate's tiles are swapped under the crowd, not rebuilt
+    // whole.
+    NavAgent& a = agent({-15, 0, 15});
+    a.setDestination({-15, 0, -15});
+    frames(30);
+    const int allTiles = n.lastBuild().tiles;
     crate.transform().setPosition({10, 1, -6});
     frames(1);
+    EXPECT_TRUE(n.lastBuild().patched);
+    EXPECT_LT(n.lastBuild().built, allTiles);
     EXPECT_TRUE(n.nearestPoint({10, 0, -12}, 0.5f).found);
     EXPECT_FALSE(n.nearestPoint({10, 0, -6}, 1).found);
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_FALSE(a.pathPending());
 
     crate.setActive(false);
     frames(1);
     EXPECT_TRUE(n.nearestPoint({10, 0, -6}, 0.5f).found);
+    seconds(10);
+    EXPECT_LT(flat(a.transform().position(), {-15, 0, -15}), 0.1f);
 }
 
 TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild) {
