@@ -6,8 +6,10 @@
 //      "states": [{"name": "Walk", "tag": "Grounded", "length": 1, "speed": 1, "loop": true,
 //                  "rootMotion": [0, 0, 1.6], "rootMotionScale": "Forward",
 //                  "events": [{"time": 0.5, "action": "FootStep", "arg": null}]}],
-//      "transitions": [{"from": "Idle" or "*", "to": "Walk", "exitTime": 0.9, "duration": 0.2, "toSelf": false,
-//                       "conditions": [{"parameter": "Forward", "mode": "greater|less|equals|notEqual|if|ifNot",
+//      "transitions": [{"from": "Idle" or "*", "to": "Walk", "exitTime": 0.9, "duration": 0.2, "toSelf":
+//      false,
+//                       "conditions": [{"parameter": "Forward", "mode":
+//                       "greater|less|equals|notEqual|if|ifNot",
 //                                       "value": 0.1}]}]}]}
 #include "platform/animation/animator_controller.h"
 
