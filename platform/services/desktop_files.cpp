@@ -17,20 +17,6 @@ extern char** environ;
 
 namespace platform {
 
-std::filesystem::path servicesDataDirectory() {
-    std::filesystem::path base;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-        base = x;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local/share";
-    else
-        base = std::filesystem::temp_directory_path();
-    auto dir = base / "marrowvale";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir;
-}
-
 void writeFileAtomically(const std::filesystem::path& path, const std::string& content) {
     auto fail = [&](const char* what) {
         throw std::runtime_error(path.string() + ": cannot " + what + ": " + std::strerror(errno));

@@ -9,9 +9,6 @@
 
 namespace platform {
 
-// $XDG_DATA_HOME/marrowvale (or ~/.local/share/marrowvale), created on first use.
-std::filesystem::path servicesDataDirectory();
-
 // Writes a sibling temporary file, flushes it to disk and renames it over `path`; throws naming the file.
 void writeFileAtomically(const std::filesystem::path& path, const std::string& content);
 

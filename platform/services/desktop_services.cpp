@@ -10,6 +10,7 @@
 #include "platform/services/notification_schedule.h"
 #include "platform/services/service_queue.h"
 #include "platform/services/services_internal.h"
+#include "platform/storage/data_directory.h"
 #include "platform/storage/database.h"
 
 namespace platform {
@@ -134,13 +135,14 @@ class DesktopDisplay : public DisplayAds {
     void requestLoad(DisplayAd& ad) override {
         // The house answers on the next frame, as a network would some time later.
         std::weak_ptr<DisplayAd> weak = ad.weak_from_this();
+        std::weak_ptr<DisplayAds> self = weak_from_this();
         bool fill = desktopFill(displayAdKindName(ad.kind()));
-        DesktopScreens* screens = &screens_;
-        queue_->post([weak, fill, screens] {
+        queue_->post([weak, self, fill] {
             auto a = weak.lock();
-            if (!a) return;
+            auto network = std::static_pointer_cast<DesktopDisplay>(self.lock());
+            if (!a || !network) return;  // the backend was replaced meanwhile
             a->finishLoad(fill);
-            if (a->kind() == DisplayAdKind::Banner) screens->bannerChanged(*a);
+            if (a->kind() == DisplayAdKind::Banner) network->screens_.bannerChanged(*a);
         });
     }
     void isLoadedAsked(const DisplayAd&, bool) override {}
@@ -291,7 +293,7 @@ class DesktopGames : public GamesServices {
     Database* db() {
         if (db_) return &*db_;
         try {
-            db_.emplace(servicesDataDirectory() / "games.sqlite");
+            db_.emplace(dataDirectory() / "games.sqlite");
             db_->exec(
                 "CREATE TABLE IF NOT EXISTS achievements (id TEXT PRIMARY KEY, percent REAL NOT NULL, "
                 "updated TEXT NOT NULL);"
@@ -329,8 +331,8 @@ class DesktopGames : public GamesServices {
 
 class DesktopNotifications : public LocalNotifications {
   public:
-    DesktopNotifications(std::shared_ptr<ServiceQueue> queue)
-        : queue_(std::move(queue)), schedule_(servicesDataDirectory() / "notifications.json") {
+    explicit DesktopNotifications(std::shared_ptr<ServiceQueue> queue)
+        : queue_(std::move(queue)), schedule_(scheduleFile()) {
         if (!schedule_.problem().empty()) logError("notifications: {}", schedule_.problem());
     }
     void registerChannel(const NotificationChannel& channel) override {
@@ -361,7 +363,17 @@ class DesktopNotifications : public LocalNotifications {
     }
 
   private:
+    static std::filesystem::path scheduleFile() {
+        try {
+            return dataDirectory() / "notifications.json";
+        } catch (const std::exception& e) {
+            // Kept for this run only; the game goes on.
+            logError("notifications: {}", e.what());
+            return {};
+        }
+    }
     void save() {
+        if (schedule_.file().empty()) return;
         try {
             schedule_.save();
         } catch (const std::exception& e) {
@@ -410,6 +422,13 @@ struct DesktopBackend : Services::Backend {
     DesktopScreens screens;
     std::shared_ptr<ServiceQueue> queue;
     DesktopNotifications* notes = nullptr;
+    // The networks refer to the screens: they go first.
+    ~DesktopBackend() override {
+        display.reset();
+        video.reset();
+        games.reset();
+        notifications.reset();
+    }
 
     void openUrl(const std::string& url) override {
         std::weak_ptr<ServiceQueue> q = queue;
@@ -424,7 +443,7 @@ struct DesktopBackend : Services::Backend {
             error);
         if (!started) logWarning("cannot open {}: {}", url, error);
     }
-    void quit() override { requestQuit(); }
+    void quit() override { engine().requestQuit(); }
     void tick(double unscaledTime) override {
         screens.tick(unscaledTime);
         notes->tick(unscaledTime);

@@ -42,7 +42,7 @@ NotificationChannel channelFrom(const Json& j) {
 
 NotificationSchedule::NotificationSchedule(std::filesystem::path file) : file_(std::move(file)) {
     std::error_code ec;
-    if (!std::filesystem::exists(file_, ec)) return;
+    if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
     try {
         Json j = Json::parse(ContentFolders::readFile(file_));
         if (j.value("format", "") != kFormat)

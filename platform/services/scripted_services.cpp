@@ -167,7 +167,7 @@ class ScriptedNotifications : public LocalNotifications {
     }
     void cancelAll() override {
         ServiceLine("notify.cancelAll").write();
-        s_.scheduled_.clear();
+        s_.scheduled.clear();
     }
     int send(const Notification& n, const std::string& channel) override {
         // Scripts match the leading channel, fire and repeat, so those come first.
@@ -184,7 +184,7 @@ class ScriptedNotifications : public LocalNotifications {
             return -1;
         }
         line.write();
-        s_.scheduled_.emplace_back(channel, n);
+        s_.scheduled.emplace_back(channel, n);
         return nextId_++;
     }
 
@@ -195,6 +195,13 @@ class ScriptedNotifications : public LocalNotifications {
 
 struct ScriptedBackend : Services::Backend {
     ScriptedServices control;
+    // The networks refer to the controls: they go first.
+    ~ScriptedBackend() override {
+        display.reset();
+        video.reset();
+        games.reset();
+        notifications.reset();
+    }
     void openUrl(const std::string& url) override { ServiceLine("url.open").arg("url", url).write(); }
     // Recorded, not honoured: a script goes on after the game asked to quit, to check what it did.
     void quit() override { ServiceLine("app.quit").write(); }

@@ -42,18 +42,19 @@ class ScriptedServices {
     // The text after `service ` in a script.
     bool apply(const std::string& line, std::string& error);
 
-    // What the game has scheduled, for tests.
+    // What the game has scheduled (channel, notification), for tests.
     const std::vector<std::pair<std::string, Notification>>& scheduledNotifications() const {
-        return scheduled_;
+        return scheduled;
     }
 
     enum class Fill { Waiting, Filled, Empty };
     Fill fill(DisplayAdKind kind) const { return fill_[static_cast<int>(kind)]; }
-    // Advertisements the game made, so fill and close reach them.
-    std::vector<std::weak_ptr<DisplayAd>> ads;
+
+    // --- state the scripted networks share
+    std::vector<std::weak_ptr<DisplayAd>> ads;  // every advertisement made, so fill and close reach them
     std::weak_ptr<DisplayAd> showing;
     std::map<std::string, bool> ready;
-    std::vector<std::pair<std::string, Notification>> scheduled_;
+    std::vector<std::pair<std::string, Notification>> scheduled;
     std::map<std::string, NotificationChannel> channels;
     std::function<void(const std::string& placement)> becameReady;
 

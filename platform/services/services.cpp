@@ -2,7 +2,6 @@
 #include "platform/services/services.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 
 #include "platform/core/project.h"
@@ -297,16 +296,9 @@ void GamesServices::reply(std::function<void(bool)> done, bool result) {
     queue_->post([done = std::move(done), result] { done(result); });
 }
 
-// ---------------------------------------------------------------- quitting
-
 namespace {
-std::atomic<bool> g_quit{false};
 ServicesBackend g_defaultBackend = ServicesBackend::Desktop;
 }  // namespace
-
-void requestQuit() { g_quit = true; }
-bool quitRequested() { return g_quit; }
-void clearQuitRequest() { g_quit = false; }
 
 // ---------------------------------------------------------------- the access point
 

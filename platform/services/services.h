@@ -267,13 +267,6 @@ class LocalNotifications {
     virtual int send(const Notification& n, const std::string& channelId) = 0;
 };
 
-// ---------------------------------------------------------------- quitting
-
-// A quit the application loop honours at the end of its frame.
-void requestQuit();
-bool quitRequested();
-void clearQuitRequest();
-
 // ---------------------------------------------------------------- the access point
 
 enum class ServicesBackend { Desktop, Scripted };
@@ -292,6 +285,7 @@ class Services : public EngineSystem {
     // http and https links only, handed to the desktop's opener without a shell; others are refused with a
     // log line. False when refused.
     bool openUrl(const std::string& url);
+    // Asks the application to quit (the engine's quit request, which the loop honours after the frame).
     void quit();
 
     ServicesBackend backend() const { return backend_; }

@@ -187,10 +187,8 @@ TEST(NotificationScheduleTest, ADamagedFileIsMovedAsideAndTheScheduleStartsEmpty
 TEST_F(DesktopServicesTest, DesktopRefusesOtherSchemesAndQuitIsAnAppRequest) {
     EXPECT_FALSE(services().openUrl("file:///etc/passwd"));
     EXPECT_TRUE(engine().log().contains("service: url.refused url=file:///etc/passwd"));
-    clearQuitRequest();
     services().quit();
-    EXPECT_TRUE(quitRequested());
-    clearQuitRequest();
+    EXPECT_TRUE(engine().quitRequested());
 }
 
 }  // namespace

@@ -254,7 +254,7 @@ TEST_F(ScriptedServicesTest, LinksOtherThanHttpAndHttpsAreRefused) {
     }
     services().quit();
     EXPECT_TRUE(logged("service: app.quit"));
-    EXPECT_FALSE(quitRequested()) << "a scripted quit is recorded, and the script goes on";
+    EXPECT_FALSE(engine().quitRequested()) << "a scripted quit is recorded, and the script goes on";
 }
 
 TEST_F(ScriptedServicesTest, ScriptLinesThatDoNotApplyFailWithAReason) {
