@@ -7,6 +7,7 @@
 #include "platform/core/project.h"
 #include "platform/services/desktop_files.h"
 #include "platform/services/desktop_screens.h"
+#include "platform/services/desktop_view.h"
 #include "platform/services/notification_schedule.h"
 #include "platform/services/service_queue.h"
 #include "platform/services/services_internal.h"
@@ -422,6 +423,7 @@ struct DesktopBackend : Services::Backend {
     DesktopScreens screens;
     std::shared_ptr<ServiceQueue> queue;
     DesktopNotifications* notes = nullptr;
+    std::unique_ptr<DesktopScreensView> view;
     // The networks refer to the screens: they go first.
     ~DesktopBackend() override {
         display.reset();
@@ -446,6 +448,7 @@ struct DesktopBackend : Services::Backend {
     void quit() override { engine().requestQuit(); }
     void tick(double unscaledTime) override {
         screens.tick(unscaledTime);
+        view->sync();
         notes->tick(unscaledTime);
     }
 };
@@ -462,6 +465,7 @@ std::unique_ptr<Services::Backend> makeDesktopBackend(std::shared_ptr<ServiceQue
     auto notes = std::make_unique<DesktopNotifications>(queue);
     b->notes = notes.get();
     b->notifications = std::move(notes);
+    b->view = std::make_unique<DesktopScreensView>(b->screens);
     screens = &b->screens;
     return b;
 }

@@ -11,6 +11,8 @@
 #include "platform/services/desktop_screens.h"
 #include "platform/services/notification_schedule.h"
 #include "platform/services/services.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace platform;
@@ -63,6 +65,36 @@ TEST_F(DesktopServicesTest, HouseRewardedAdEarnsAfterItsSecondsAndClosesOnTheBut
     frames(2);
     EXPECT_EQ(screens().showing(), DesktopScreens::Kind::None);
     EXPECT_EQ(listener->events, (std::vector<std::string>{"loaded", "earned", "closed"}));
+}
+
+TEST_F(DesktopServicesTest, HouseAdsAreUiObjectsAFingerCloses) {
+    auto banner = services().display().createBanner("unit-b", {320, 40}, AdPosition::Top);
+    banner->load();
+    frames(3);
+    ASSERT_NE(engine().find("ServicesScreen/Banner"), nullptr);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel"), nullptr);
+
+    VideoAds& video = services().video();
+    video.addListener(*listener);
+    video.initialize("1", true);
+    video.show("rewardedVideo");
+    frames(1);
+    SceneObject* close = engine().find("ServicesScreen/Panel/Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_NE(engine().find("ServicesScreen/Banner"), nullptr) << "the banner stays under the panel";
+    EXPECT_THROW(ui().tap(*close), UiError) << "an unskippable video holds its close button";
+    seconds(6.1f);
+    close = engine().find("ServicesScreen/Panel/Close");
+    ASSERT_NE(close, nullptr);
+    ui().tap(*close);
+    frames(3);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel"), nullptr);
+    EXPECT_EQ(listener->events,
+              (std::vector<std::string>{"started rewardedVideo", "finished rewardedVideo finished"}));
+
+    banner->hide();
+    frames(2);
+    EXPECT_EQ(engine().find("ServicesScreen"), nullptr) << "nothing left to show";
 }
 
 TEST_F(DesktopServicesTest, FillComesFromTheProjectSettings) {
