@@ -20,14 +20,13 @@ namespace platform {
 
 float DesktopScreens::secondsLeft() const {
     if (panel_.kind == Kind::None) return 0;
-    double t = shown();
-    double until = 0;
+    double t = shown(), until = 0;
     if (panel_.rewardAfter >= 0 && !rewarded_)
         until = panel_.rewardAfter;
-    else if (panel_.length > 0 && t < panel_.length)
-        until = panel_.length;
-    else
+    else if (!canClose())
         until = panel_.closableAfter;
+    else if (panel_.length > 0)
+        until = panel_.length;
     return static_cast<float>(std::max(0.0, until - t));
 }
 

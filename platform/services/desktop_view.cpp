@@ -147,10 +147,12 @@ void DesktopScreensView::refresh() {
         int left = static_cast<int>(std::ceil(screens_.secondsLeft()));
         std::string text;
         if (left > 0) {
-            bool reward = screens_.showing() == DesktopScreens::Kind::Rewarded;
-            text = reward                ? fmt::format("Reward in {} s", left)
-                   : screens_.canClose() ? fmt::format("{} s", left)
-                                         : fmt::format("Close in {} s", left);
+            if (screens_.showing() == DesktopScreens::Kind::Rewarded && !screens_.rewardEarned())
+                text = fmt::format("Reward in {} s", left);
+            else if (!screens_.canClose())
+                text = fmt::format("Close in {} s", left);
+            else
+                text = fmt::format("{} s", left);
         } else if (screens_.rewardEarned()) {
             text = "Reward earned";
         }

@@ -83,6 +83,8 @@ TEST_F(DesktopServicesTest, HouseAdsAreUiObjectsAFingerCloses) {
     ASSERT_NE(close, nullptr);
     EXPECT_NE(engine().find("ServicesScreen/Banner"), nullptr) << "the banner stays under the panel";
     EXPECT_THROW(ui().tap(*close), UiError) << "an unskippable video holds its close button";
+    frames(1);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel/Countdown")->getComponent<Text>()->text, "Close in 6 s");
     seconds(6.1f);
     close = engine().find("ServicesScreen/Panel/Close");
     ASSERT_NE(close, nullptr);
