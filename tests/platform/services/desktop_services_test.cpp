@@ -4,6 +4,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/project.h"
@@ -216,6 +217,34 @@ TEST(NotificationScheduleTest, ADamagedFileIsMovedAsideAndTheScheduleStartsEmpty
     s.add("c", Notification{"t", "", "", "", {2026, 1, 1, 0, 0, 0}, 0});
     s.save();
     EXPECT_EQ(NotificationSchedule(file).pending().size(), 1u);
+}
+
+TEST_F(DesktopServicesTest, LinksGoToTheDesktopOpenerAsOneArgumentWithoutWaiting) {
+    // A stand-in opener on PATH records what it was given, so no browser starts under test.
+    testing_support::TempDir bin;
+    auto seen = bin.path() / "seen";
+    {
+        std::ofstream script(bin.path() / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << seen.string() << ".tmp'\nmv '"
+               << seen.string() << ".tmp' '" << seen.string() << "'\nexit 3\n";
+    }
+    std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+    const std::string url = "https://example.org/a;b?q=$(id)&x='1'";
+    EXPECT_TRUE(services().openUrl(url));
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setenv("PATH", oldPath.c_str(), 1);
+    std::string got;
+    std::getline(std::ifstream(seen), got);
+    EXPECT_EQ(got, "1|" + url + "|");
+    // Its failure comes back to the game thread as a log line.
+    for (int i = 0; i < 100 && !engine().log().contains("failed (status 3)"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frames(1);
+    }
+    EXPECT_TRUE(engine().log().contains("xdg-open " + url + " failed (status 3)"));
 }
 
 TEST_F(DesktopServicesTest, DesktopRefusesOtherSchemesAndQuitIsAnAppRequest) {
