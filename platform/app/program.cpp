@@ -12,6 +12,7 @@
 #include "platform/core/project.h"
 #include "platform/input/input.h"
 #include "platform/input/register_input.h"
+#include "platform/kits/register_kits.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
@@ -153,6 +154,7 @@ void registerEngineTypes() {
     registerAudioTypes();
     registerInputTypes();
     registerUiTypes();
+    registerKitsTypes();
 }
 
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
