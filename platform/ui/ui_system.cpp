@@ -160,6 +160,12 @@ PointerEvent UiSystem::event(const Held& h, PointerPhase phase, Vec2 position) c
 
 void UiSystem::sampleInput() {
     std::erase_if(held_, [](const Held& h) { return !h.receiver; });
+    // A script press whose object was destroyed lifts its finger, as the hand would leave the glass.
+    std::erase_if(scriptPresses_, [&](const auto& p) {
+        if (p.first) return false;
+        if (const Touch* t = input_.touch(p.second)) input_.touchEnded(p.second, t->position);
+        return true;
+    });
     for (Held& h : held_)
         if (PointerReceiver* r = h.receiver.get(); r && r->isActiveAndEnabled())
             engine_.guarded(*r, "beforePointers", [r] { r->beforePointers(); });
