@@ -140,6 +140,8 @@ PointerReceiver* UiSystem::receiverOf(const SceneObject& o, bool includeDisabled
     return nullptr;
 }
 
+bool UiSystem::overUi(Vec2 screen) const { return hitTest(screen) != nullptr; }
+
 PointerReceiver* UiSystem::receiverAt(Vec2 screen) const {
     SceneObject* top = hitTest(screen);
     return top ? receiverOf(*top) : nullptr;
@@ -363,6 +365,7 @@ std::vector<UiDrawItem> UiSystem::buildDrawList() const {
                     item.fontSize = static_cast<float>(text->fontSize) * scale;
                     item.alignment = text->alignment;
                     item.font = text->font;
+                    item.wrap = text->wrap;
                     out.push_back(item);
                     if (editing && editing->textComponent.get() == text) {
                         // The caret: a thin bar after the characters before it.
