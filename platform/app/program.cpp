@@ -1,0 +1,197 @@
+#include "platform/app/program.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include "platform/app/options.h"
+#include "platform/app/script_runner.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/register_audio.h"
+#include "platform/core/content.h"
+#include "platform/core/project.h"
+#include "platform/input/input.h"
+#include "platform/input/register_input.h"
+#include "platform/scene/scene_manager.h"
+#include "platform/storage/data_directory.h"
+#include "platform/storage/preferences.h"
+#include "platform/ui/register_ui.h"
+#include "platform/ui/ui_system.h"
+
+#ifndef MARROWVALE_CONTENT_DIR
+#define MARROWVALE_CONTENT_DIR "content"
+#endif
+
+namespace platform {
+
+namespace {
+
+constexpr float kScriptFrame = 1.0f / 60.0f;
+
+std::filesystem::path shippedContent(const char* argv0) {
+    std::error_code ec;
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) exe = std::filesystem::absolute(argv0);
+    for (auto candidate : {exe.parent_path() / "content", exe.parent_path() / "../share/marrowvale/content"})
+        if (std::filesystem::is_regular_file(candidate / "project.json")) return candidate;
+    return MARROWVALE_CONTENT_DIR;
+}
+
+void echoToStdout(LogLevel level, const std::string& line) {
+    const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+    std::cout << prefix << line << "\n";
+}
+
+Json prefValue(const std::string& key) {
+    Preferences& p = prefs();
+    switch (p.kind(key).value_or(PrefKind::String)) {
+        case PrefKind::Int:
+            return p.getInt(key);
+        case PrefKind::Float:
+            return p.getFloat(key);
+        case PrefKind::String:
+            return p.hasKey(key) ? Json(p.getString(key)) : Json();
+    }
+    return Json();
+}
+
+// Commands a script reaches through the engine modules.
+void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    runner.addCommand("key", [&engine](const std::vector<ScriptToken>& t) {
+        if (t.size() < 2) throw ScriptError("expected: key down|up|tap NAME");
+        std::string name = t[1].text;
+        for (size_t i = 2; i < t.size(); ++i) name += " " + t[i].text;  // "page up", "left shift"
+        Input& in = engine.requireSystem<Input>();
+        if (t[0].text == "down")
+            in.keyDown(name);
+        else if (t[0].text == "up")
+            in.keyUp(name);
+        else if (t[0].text == "tap")
+            in.keyTap(name);
+        else
+            throw ScriptError("expected: key down|up|tap NAME");
+    });
+    runner.addCommand("axis", [&engine](const std::vector<ScriptToken>& t) {
+        Json v = t.size() == 2 ? t[1].value() : Json();
+        if (!v.is_number()) throw ScriptError("expected: axis NAME VALUE");
+        engine.requireSystem<Input>().setVirtualAxis(t[0].text, v.get<float>());
+    });
+    for (const char* verb : {"tap", "press", "release"}) {
+        std::string v = verb;
+        runner.addCommand(v, [&runner, &engine, v](const std::vector<ScriptToken>& t) {
+            if (t.size() != 1) throw ScriptError("expected: " + v + " PATH");
+            SceneObject* o = runner.resolveObject(t[0].text);
+            UiSystem& ui = engine.requireSystem<UiSystem>();
+            try {
+                if (v == "tap")
+                    ui.tap(*o);
+                else if (v == "press")
+                    ui.press(*o);
+                else
+                    ui.release(*o);
+            } catch (const std::exception& e) {
+                throw ScriptError(e.what());
+            }
+        });
+    }
+    runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
+        if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
+        Json v = t[2].value();
+        if (v.is_number_integer())
+            prefs().setInt(t[1].text, v.get<int>());
+        else if (v.is_number())
+            prefs().setFloat(t[1].text, v.get<float>());
+        else if (v.is_string())
+            prefs().setString(t[1].text, v.get<std::string>());
+        else
+            throw ScriptError("a preference is a whole number, a number or a string");
+    });
+    runner.addCheck("pref", [](const std::vector<ScriptToken>& t) -> std::optional<std::string> {
+        if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");
+        Json actual = prefValue(t[0].text);
+        if (ScriptRunner::compare(actual, t[1].text, t[2].value())) return std::nullopt;
+        return "found " + (actual.is_null() ? std::string("no such key") : actual.dump());
+    });
+}
+
+int runHeadless(Engine& engine, const ProgramOptions& o) {
+    SceneManager::of(engine).setWaitForParses(true);
+    auto step = [&engine] { engine.runFrame(kScriptFrame); };
+    if (o.script) {
+        ScriptRunner runner(engine, step);
+        addModuleCommands(runner, engine);
+        return runner.run(*o.script);
+    }
+    // Without a script a headless run plays the frames asked for, or until the game quits.
+    for (long long i = 0; (!o.frames || i < *o.frames) && !engine.quitRequested(); ++i) step();
+    return 0;
+}
+
+}  // namespace
+
+void addEngineSystems(Engine& engine) {
+    // Input is sampled before the UI routes it; scenes load before anything else of the frame runs.
+    engine.requireSystem<Input>();
+    engine.requireSystem<UiSystem>();
+    engine.requireSystem<SceneManager>();
+    engine.requireSystem<AudioSystem>();
+}
+
+void registerEngineTypes() {
+    registerAudioTypes();
+    registerInputTypes();
+    registerUiTypes();
+}
+
+int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
+    ProgramOptions o;
+    try {
+        o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << "marrowvale: " << e.what() << "\n" << usageLine() << "\n";
+        return 2;
+    }
+    if (o.help) {
+        std::cout << usageLine() << "\n";
+        return 0;
+    }
+    if (o.version) {
+        std::cout << "marrowvale " << MARROWVALE_VERSION << "\n";
+        return 0;
+    }
+    std::vector<std::filesystem::path> roots{shippedContent(argv[0])};
+    roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
+    content().setRoots(roots);
+    if (o.dataDir) setDataDirectory(*o.dataDir);
+    try {
+        project().load();
+        registerEngineTypes();
+        registerGame();
+    } catch (const std::exception& e) {
+        std::cerr << "marrowvale: " << e.what() << "\n";
+        return 1;
+    }
+    Engine engine;
+    addEngineSystems(engine);
+    engine.random().setSeed(o.seed);
+    engine.device().setScreenSize(o.width, o.height);
+    engine.device().setFullScreen(o.fullscreen);
+    bool headless = o.headless || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
+    if (headless) engine.log().echo = echoToStdout;
+    try {
+        SceneManager::of(engine).loadNow(o.scene);
+    } catch (const std::exception& e) {
+        std::cerr << "marrowvale: " << e.what() << "\n";
+        return 1;
+    }
+    int status = runHeadless(engine, o);
+    try {
+        prefs().flush();
+    } catch (const std::exception& e) {
+        std::cerr << "marrowvale: preferences not saved: " << e.what() << "\n";
+        status = status ? status : 1;
+    }
+    return status;
+}
+
+}  // namespace platform
