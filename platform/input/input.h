@@ -51,6 +51,10 @@ struct AxisSettings {
     static AxisSettings fromJson(const nlohmann::json& j, const std::string& where);
 };
 
+// A window runner feeds it before each runFrame: key events by keyName(SDL_GetKeyName(sym)) (keyRepeat for
+// repeats), positions flipped to y up (y = screen height - window y), touch fingers as small ids from 0, text
+// input as typed. Touch-synthesised mouse events must be dropped (they would press the UI twice), text input
+// runs while ui().focused() is set, and focus loss calls releaseAll().
 class Input final : public EngineSystem {
   public:
     // The pointer id of the mouse in UI events; touches use their own ids (0 and up).
