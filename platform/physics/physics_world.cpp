@@ -631,6 +631,12 @@ struct PhysicsWorld::Impl {
         for (const PairKey& k : order) {
             Pending& pd = now[k];
             auto it = active.find(k);
+            if (it != active.end() && it->second.trigger != pd.trigger) {
+                // A collider turned into a trigger (or back) while touching: the old kind of contact ends.
+                events.push_back({Event::Exit, it->second.trigger, false, k.lo, k.hi, {}, {}, {}});
+                active.erase(it);
+                it = active.end();
+            }
             Event e{it == active.end() ? Event::Enter : Event::Stay,
                     pd.trigger,
                     false,
@@ -1030,6 +1036,14 @@ PhysicsWorld& PhysicsWorld::require() { return Engine::current().requireSystem<P
 
 Vec3 PhysicsWorld::gravity() const { return toVec(impl_->world.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g)); }
+
+std::vector<Collider*> PhysicsWorld::staticColliders() const {
+    std::vector<Collider*> out;
+    for (PhysicsProxy* p : impl_->proxies)
+        if (p->isStaticGeometry() && !p->colliders.empty()) out.push_back(p->colliders[0]);
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderObjectCount() const { return impl_->world.getNumCollisionObjects(); }
