@@ -351,7 +351,10 @@ float WheelFrictionCurve::evaluate(float slip) const {
     } else {
         value = asymptoteValue;
     }
-    return std::max(0.0f, value * stiffness);
+    // Callers divide by slip to get stiffness, so infinities and NaN arrive here; grip is never negative.
+    float k = std::isfinite(stiffness) ? stiffness : (stiffness > 0 ? 1e6f : 0.0f);
+    float out = value * std::clamp(k, 0.0f, 1e6f);
+    return std::isfinite(out) && out > 0 ? out : 0.0f;
 }
 
 bool WheelCollider::getGroundHit(WheelHit& hit) const {

@@ -914,7 +914,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             spin += w.motorTorque * dt / inertia;
             float db = w.brakeTorque * dt / inertia;
             spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            w.spin_ = spin;
+            w.spin_ = std::isfinite(spin) ? spin : 0.0f;
             w.grounded_ = false;
             w.compression_ = 0;
             w.hitDistance_ = w.suspensionDistance + w.radius;
@@ -981,6 +981,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         const float fx = fsum / kSubsteps;
 
         btVector3 force = c.up * load + fwd * fx + side * fy;
+        if (!std::isfinite(force.x()) || !std::isfinite(force.y()) || !std::isfinite(force.z()) ||
+            !std::isfinite(spin)) {
+            // A bad setting (NaN torque, zero mass) must not poison the body; the wheel just stops.
+            spin = 0;
+            force.setZero();
+        }
         body.applyForce(force, rel);
         if (groundBody && !groundBody->isStaticOrKinematicObject()) {
             groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
