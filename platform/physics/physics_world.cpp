@@ -236,8 +236,6 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
-        // Static boxes sleep; their bounds are refreshed when the sync sees them move.
-        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
