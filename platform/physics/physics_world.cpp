@@ -269,7 +269,11 @@ struct PhysicsWorld::Impl {
                 c->child_ = -1;
             }
         if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
-        std::erase(proxies, p);
+        // Swap-remove: scenes unload thousands of colliders at once.
+        PhysicsProxy* last = proxies.back();
+        proxies[p->index] = last;
+        last->index = p->index;
+        proxies.pop_back();
         delete p;
     }
 
@@ -323,6 +327,7 @@ struct PhysicsWorld::Impl {
         p->lastRot = c.transform().rotation();
         p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
+        p->index = proxies.size();
         proxies.push_back(p);
         c.proxy_ = p;
         c.child_ = -1;
@@ -492,6 +497,7 @@ struct PhysicsWorld::Impl {
         p->body = &rb;
         p->compound = true;
         rb.proxy_ = p;
+        p->index = proxies.size();
         proxies.push_back(p);
         bodies.push_back(&rb);
         // Colliders below it that now belong to it move over.
