@@ -874,6 +874,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 mount, up, point, normal;
         float fraction;
         PhysicsProxy* ground;
+        Collider* groundCollider;
         bool hit;
     };
     thread_local std::vector<Contact> contacts;
@@ -897,7 +898,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 to = mount - up * length;
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
         world.rayTest(mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.hasHit()};
+        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
         if (c.hit) {
             c.point = mount.lerp(to, ray.m_closestHitFraction);
             c.normal = ray.normal.normalized();
@@ -1007,7 +1008,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         w.hit_.force = load;
         w.hit_.forwardSlip = spin * r - vLong;
         w.hit_.sidewaysSlip = vLat;
-        w.hit_.collider = c.ground ? hitCollider(c.ground, nullptr) : nullptr;
+        w.hit_.collider = c.groundCollider;
         w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
     }
 }
