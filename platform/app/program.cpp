@@ -12,7 +12,10 @@
 #include "platform/core/project.h"
 #include "platform/input/input.h"
 #include "platform/input/register_input.h"
+#include "platform/kits/register_kits.h"
+#include "platform/physics/register_physics.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/register_ui.h"
@@ -57,6 +60,16 @@ Json prefValue(const std::string& key) {
 
 // Commands a script reaches through the engine modules.
 void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    runner.addCommand("services", [](const std::vector<ScriptToken>& t) {
+        std::string error;
+        if (t.size() != 1) throw ScriptError("expected: services scripted|desktop");
+        if (!selectServicesBackend(t[0].text, error)) throw ScriptError(error);
+    });
+    runner.addCommand("service", [](const std::vector<ScriptToken>& t) {
+        std::string line, error;
+        for (auto& tok : t) line += (line.empty() ? "" : " ") + tok.text;
+        if (!applyServiceCommand(line, error)) throw ScriptError(error);
+    });
     runner.addCommand("key", [&engine](const std::vector<ScriptToken>& t) {
         if (t.size() < 2) throw ScriptError("expected: key down|up|tap NAME");
         std::string name = t[1].text;
@@ -135,12 +148,15 @@ void addEngineSystems(Engine& engine) {
     engine.requireSystem<UiSystem>();
     engine.requireSystem<SceneManager>();
     engine.requireSystem<AudioSystem>();
+    engine.requireSystem<Services>();
 }
 
 void registerEngineTypes() {
     registerAudioTypes();
+    registerPhysicsTypes();
     registerInputTypes();
     registerUiTypes();
+    registerKitsTypes();
 }
 
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
@@ -163,6 +179,10 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
     content().setRoots(roots);
     if (o.dataDir) setDataDirectory(*o.dataDir);
+    if (std::string error; !selectServicesBackend(o.services, error)) {
+        std::cerr << "marrowvale: " << error << "\n";
+        return 2;
+    }
     try {
         project().load();
         registerEngineTypes();

@@ -231,6 +231,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, ActivePair, PairKeyHash> active;
     std::vector<Event> events;
     bool dispatching = false;
+    static constexpr size_t kStaticSlices = 8;
+    size_t syncPhase = 0;
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -267,7 +269,11 @@ struct PhysicsWorld::Impl {
                 c->child_ = -1;
             }
         if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
-        std::erase(proxies, p);
+        // Swap-remove: scenes unload thousands of colliders at once.
+        PhysicsProxy* last = proxies.back();
+        proxies[p->index] = last;
+        last->index = p->index;
+        proxies.pop_back();
         delete p;
     }
 
@@ -319,7 +325,9 @@ struct PhysicsWorld::Impl {
         p->object = o;
         p->lastPos = c.transform().position();
         p->lastRot = c.transform().rotation();
+        p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
+        p->index = proxies.size();
         proxies.push_back(p);
         c.proxy_ = p;
         c.child_ = -1;
@@ -489,6 +497,7 @@ struct PhysicsWorld::Impl {
         p->body = &rb;
         p->compound = true;
         rb.proxy_ = p;
+        p->index = proxies.size();
         proxies.push_back(p);
         bodies.push_back(&rb);
         // Colliders below it that now belong to it move over.
@@ -626,6 +635,12 @@ struct PhysicsWorld::Impl {
         for (const PairKey& k : order) {
             Pending& pd = now[k];
             auto it = active.find(k);
+            if (it != active.end() && it->second.trigger != pd.trigger) {
+                // A collider turned into a trigger (or back) while touching: the old kind of contact ends.
+                events.push_back({Event::Exit, it->second.trigger, false, k.lo, k.hi, {}, {}, {}});
+                active.erase(it);
+                it = active.end();
+            }
             Event e{it == active.end() ? Event::Enter : Event::Stay,
                     pd.trigger,
                     false,
@@ -715,19 +730,26 @@ struct PhysicsWorld::Impl {
     }
 
     // --- the step
-    void sync();
+    void sync(bool full = false);
     void stepWheels(float dt);
     void writeBack();
 };
 
 // ---------------------------------------------------------------- sync
 
-void PhysicsWorld::Impl::sync() {
+void PhysicsWorld::Impl::sync(bool full) {
     for (Collider* c : std::vector<Collider*>(unattached))
         if (c->inWorld_ && c->object().activeInHierarchy() && !c->object().destroyed()) attach(*c);
     std::vector<float> key;
-    // Shape or layer changes made by code after the collider joined.
+    // Shape or layer changes made by code after the collider joined. Static geometry rarely changes, so a
+    // slice of it is looked at each step; bodies and triggers every step.
+    ++syncPhase;
+    size_t index = 0;
     for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) {
+        if (!full && p->isStaticGeometry() && p->freshSteps == 0 &&
+            (index++ + syncPhase) % kStaticSlices != 0)
+            continue;
+        if (p->freshSteps > 0) --p->freshSteps;
         for (Collider* c : std::vector<Collider*>(p->colliders)) {
             key.clear();
             c->shapeKey(key);
@@ -796,8 +818,12 @@ void PhysicsWorld::Impl::sync() {
         p.preVel = toVec(body->getLinearVelocity());
     }
     // Own objects follow their Transforms: triggers always, static colliders when moved.
+    index = 0;
     for (PhysicsProxy* p : proxies) {
         if (p->compound || p->colliders.empty()) continue;
+        if (!full && p->isStaticGeometry() && (index++ + syncPhase) % kStaticSlices != 0 &&
+            p->freshSteps == 0)
+            continue;
         Collider& c = *p->colliders[0];
         const Transform& t = c.transform();
         Vec3 pos = t.position();
@@ -848,11 +874,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 mount, up, point, normal;
         float fraction;
         PhysicsProxy* ground;
+        Collider* groundCollider;
         bool hit;
     };
     thread_local std::vector<Contact> contacts;
     contacts.clear();
-    std::unordered_map<btRigidBody*, int> grounded;
+    for (Rigidbody* rb : bodies) rb->proxy_->groundedWheels = 0;
     for (WheelCollider* w : wheels) {
         if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
         PhysicsProxy* bp = w->body_->proxy_;
@@ -871,13 +898,13 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 to = mount - up * length;
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
         world.rayTest(mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.hasHit()};
+        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
         if (c.hit) {
             c.point = mount.lerp(to, ray.m_closestHitFraction);
             c.normal = ray.normal.normalized();
             c.fraction = ray.m_closestHitFraction;
             c.ground = proxyOf(ray.m_collisionObject);
-            ++grounded[body];
+            ++bp->groundedWheels;
         }
         contacts.push_back(c);
     }
@@ -892,7 +919,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             spin += w.motorTorque * dt / inertia;
             float db = w.brakeTorque * dt / inertia;
             spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            w.spin_ = spin;
+            w.spin_ = std::isfinite(spin) ? spin : 0.0f;
             w.grounded_ = false;
             w.compression_ = 0;
             w.hitDistance_ = w.suspensionDistance + w.radius;
@@ -923,7 +950,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 side = c.normal.cross(fwd).normalized();
         const float vLong = v.dot(fwd);
         const float vLat = v.dot(side);
-        const int share = std::max(1, grounded[c.body]);
+        const int share = std::max(1, c.w->body_->proxy_->groundedWheels);
         auto effectiveMass = [&](const btVector3& d) {
             btVector3 rxd = rel.cross(d);
             float k = body.getInvMass() + rxd.dot(body.getInvInertiaTensorWorld() * rxd);
@@ -959,6 +986,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         const float fx = fsum / kSubsteps;
 
         btVector3 force = c.up * load + fwd * fx + side * fy;
+        if (!std::isfinite(force.x()) || !std::isfinite(force.y()) || !std::isfinite(force.z()) ||
+            !std::isfinite(spin)) {
+            // A bad setting (NaN torque, zero mass) must not poison the body; the wheel just stops.
+            spin = 0;
+            force.setZero();
+        }
         body.applyForce(force, rel);
         if (groundBody && !groundBody->isStaticOrKinematicObject()) {
             groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
@@ -975,7 +1008,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         w.hit_.force = load;
         w.hit_.forwardSlip = spin * r - vLong;
         w.hit_.sidewaysSlip = vLat;
-        w.hit_.collider = c.ground ? hitCollider(c.ground, nullptr) : nullptr;
+        w.hit_.collider = c.groundCollider;
         w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
     }
 }
@@ -1014,6 +1047,14 @@ PhysicsWorld& PhysicsWorld::require() { return Engine::current().requireSystem<P
 
 Vec3 PhysicsWorld::gravity() const { return toVec(impl_->world.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g)); }
+
+std::vector<Collider*> PhysicsWorld::staticColliders() const {
+    std::vector<Collider*> out;
+    for (PhysicsProxy* p : impl_->proxies)
+        if (p->isStaticGeometry() && !p->colliders.empty()) out.push_back(p->colliders[0]);
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderObjectCount() const { return impl_->world.getNumCollisionObjects(); }

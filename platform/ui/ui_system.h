@@ -21,11 +21,16 @@ class UiSystem final : public EngineSystem {
 
     explicit UiSystem(Engine& engine);
 
+    // Canvases register while enabled, so finding them costs nothing per frame.
+    void addCanvas(Canvas& c);
+    void removeCanvas(Canvas& c);
     // Root canvases in drawing order (sortOrder, then creation), bottom first.
     std::vector<Canvas*> rootCanvases() const;
     // The topmost object under a screen point whose graphic takes raycasts (or a control with no graphic),
     // null over empty screen. Hidden, disabled and clipped-away elements are skipped.
     SceneObject* hitTest(Vec2 screen) const;
+    // True where a touch would land on the UI rather than pass through to the world (camera drags ask this).
+    bool overUi(Vec2 screen) const;
     // The control a press at this point would reach.
     PointerReceiver* receiverAt(Vec2 screen) const;
     // The control on `o` or above it (within its canvas) that takes its presses.
@@ -66,11 +71,13 @@ class UiSystem final : public EngineSystem {
 
     Engine& engine_;
     Input& input_;
+    std::vector<Ref<Canvas>> canvases_;
     std::vector<Held> held_;
     Ref<InputField> focused_;
     std::vector<std::pair<Ref<SceneObject>, int>> scriptPresses_;
     int nextScriptFinger_ = kFirstScriptFinger;
     std::vector<UiDrawItem> overlay_;
+    mutable size_t lastDrawCount_ = 0;
 };
 
 // The UI system of the current engine (created on first use).
