@@ -193,9 +193,11 @@ void NavSystem::rebuild() {
     st.polygons = impl_->polygons;
     st.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     stats_ = st;
-    log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from file{})",
-        st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile,
-        st.patched ? ", patched" : "");
+    if (st.tiles > 0)  // scenes with nothing walkable (menus) say nothing
+        log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from "
+            "file{})",
+            st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile,
+            st.patched ? ", patched" : "");
 }
 
 namespace {
