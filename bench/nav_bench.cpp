@@ -133,6 +133,11 @@ void BM_NavLoadCityAgainFromFile(benchmark::State& state) {
         state.ResumeTiming();
     }
     report(state, last);
+    std::error_code ec;
+    state.counters["fileMB"] =
+        static_cast<double>(std::filesystem::file_size(
+            scratch.dir / "marrowvale" / "navcache" / fmt::format("{:016x}.navcache", last.hash), ec)) /
+        1e6;
 }
 BENCHMARK(BM_NavLoadCityAgainFromFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

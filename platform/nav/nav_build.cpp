@@ -501,7 +501,17 @@ bool writeNavCache(const std::filesystem::path& file, uint64_t surfaceHash,
     }
     // Renamed into place whole, so a reader never sees half a file.
     std::filesystem::rename(tmp, file, ec);
-    return !ec;
+    if (ec) return false;
+    // Every mix of loaded scenes has its own surface: keep the latest few, not every one ever seen.
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> files;
+    for (auto& e : std::filesystem::directory_iterator(file.parent_path(), ec))
+        if (e.path().extension() == ".navcache") files.emplace_back(e.last_write_time(ec), e.path());
+    constexpr size_t kKeep = 16;
+    if (files.size() > kKeep) {
+        std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        for (size_t i = kKeep; i < files.size(); ++i) std::filesystem::remove(files[i].second, ec);
+    }
+    return true;
 }
 
 }  // namespace platform

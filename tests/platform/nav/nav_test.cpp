@@ -289,4 +289,22 @@ TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild
     EXPECT_TRUE(n.nearestPoint({0, 0, -20}, 1).found);
 }
 
+TEST_F(NavTest, CacheFilesAreKeptToTheLatestFew) {
+    auto dir = nav().cacheDirectory();
+    std::filesystem::create_directories(dir);
+    auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 20; ++i) {
+        auto f = dir / fmt::format("{:016x}.navcache", i + 1);
+        std::ofstream(f) << "stale";
+        std::filesystem::last_write_time(f, old + std::chrono::seconds(i));
+    }
+    yard().build();
+    int count = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) count += e.path().extension() == ".navcache";
+    EXPECT_EQ(count, 16);
+    EXPECT_TRUE(std::filesystem::exists(dir / fmt::format("{:016x}.navcache", nav().lastBuild().hash)));
+    EXPECT_TRUE(std::filesystem::exists(dir / fmt::format("{:016x}.navcache", 20)));  // the newest stale one
+    EXPECT_FALSE(std::filesystem::exists(dir / fmt::format("{:016x}.navcache", 1)));
+}
+
 }  // namespace
