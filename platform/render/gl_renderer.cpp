@@ -8,7 +8,7 @@
 #include "platform/core/content.h"
 #include "platform/core/log.h"
 
-#define STBI_STATIC
+#define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG

@@ -334,7 +334,10 @@ void ParticleEffect::simulate(float dt) {
             phi = 2 * kPi * Engine::current().random().value();
         }
         Vec3 dir{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
-        particles_.push_back({origin, rot * dir * speed, 0});
+        // Spread over the frame: this one left `emitted_ / rate` seconds ago, so bursts do not clump.
+        float age = std::min(emitted_ / std::max(rate, 1e-3f), dt);
+        Vec3 v = rot * dir * speed;
+        particles_.push_back({origin + v * age, v, age});
     }
     emitClock_ += dt;
     if (!loop && emitClock_ >= duration) playing_ = false;

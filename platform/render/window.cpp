@@ -9,7 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
-#define STBIW_STATIC
+#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
