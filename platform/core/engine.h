@@ -53,6 +53,9 @@ public:
 
     // One frame of `realDelta` seconds of real time.
     void runFrame(float realDelta);
+    // The game asked to quit; the runner ends the loop after this frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
 
     // --- objects
     SceneObject& createObject(const std::string& name, Transform* parent = nullptr);
@@ -183,6 +186,7 @@ private:
     Log log_;
     Device device_;
     double fixedAccumulator_ = 0;
+    bool quitRequested_ = false;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order; null where destroyed, squeezed at frame end

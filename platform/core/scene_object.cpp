@@ -238,10 +238,10 @@ void SceneObject::activateComponent(Component& c) {
     if (c.enabled_ && activeInHierarchy_) engine_->callEnable(c);
 }
 
-Component& SceneObject::attach(std::unique_ptr<Component> component, const std::type_info& type) {
+Component& SceneObject::attach(std::unique_ptr<Component> component, std::type_index type) {
     Component& c = *component;
     c.object_ = this;
-    if (!c.type_) c.type_ = Registry::instance().find(std::type_index(type));
+    if (!c.type_) c.type_ = Registry::instance().find(type);
     if (auto* t = dynamic_cast<Transform*>(&c)) {
         if (transform_) throw std::logic_error("an object has exactly one Transform");
         transform_ = t;

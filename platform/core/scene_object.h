@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -171,7 +172,7 @@ public:
         return ref;
     }
     // Adds a component that was made elsewhere (the registry's factory), taking ownership.
-    Component& attach(std::unique_ptr<Component> component, const std::type_info& type);
+    Component& attach(std::unique_ptr<Component> component, std::type_index type);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     template <class T>

@@ -38,7 +38,7 @@ struct Thrower : Component {
 };
 
 class LifecycleTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         calls.clear();
@@ -65,8 +65,8 @@ TEST_F(LifecycleTest, StartRunsOnlyAfterTheWholeBuildIsAwake) {
     engine().activateTree(*root);
     EXPECT_TRUE(first->sawPeerInAwake);
     frames(1);
-    std::vector<std::string> expected{"a.awake", "a.onEnable", "b.awake",      "b.onEnable",     "a.start",
-                                      "b.start", "a.update",   "b.update",     "a.lateUpdate",   "b.lateUpdate"};
+    std::vector<std::string> expected{"a.awake", "a.onEnable", "b.awake",  "b.onEnable",   "a.start",
+                                      "b.start", "a.update",   "b.update", "a.lateUpdate", "b.lateUpdate"};
     EXPECT_EQ(calls, expected);
 }
 

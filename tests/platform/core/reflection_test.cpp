@@ -13,7 +13,9 @@ enum class Mode { Walk = 0, Drive = 3 };
 struct Target : Component {
     int hits = 0;
     void Hit(int n) { hits += n; }
-    static void describe(TypeBuilder<Target>& t) { t.field("hits", &Target::hits).action("Hit", &Target::Hit); }
+    static void describe(TypeBuilder<Target>& t) {
+        t.field("hits", &Target::hits).action("Hit", &Target::Hit);
+    }
 };
 
 struct Sample : Component {
@@ -30,14 +32,16 @@ struct Sample : Component {
     static void describe(TypeBuilder<Sample>& t) {
         t.field("count", &Sample::count).field("speed", &Sample::speed).field("label", &Sample::label);
         t.field("offset", &Sample::offset).field("mode", &Sample::mode).field("mask", &Sample::mask);
-        t.field("levels", &Sample::levels).field("target", &Sample::target).field("onClick", &Sample::onClick);
+        t.field("levels", &Sample::levels)
+            .field("target", &Sample::target)
+            .field("onClick", &Sample::onClick);
         t.staticField("counter", &Sample::counter);
     }
 };
 int Sample::counter = 0;
 
 class ReflectionTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         defineEnum<Mode>({{"Walk", 0}, {"Drive", 3}});
@@ -53,15 +57,16 @@ TEST_F(ReflectionTest, FieldsLoadFromTheirWrittenForms) {
     const TypeInfo* info = Registry::instance().find("ReflSample");
     ASSERT_NE(info, nullptr);
     ResolveContext ctx;
-    Json written = {{"count", 7},
-                    {"speed", 2},
-                    {"label", "hi"},
-                    {"offset", {4, 5, 6}},
-                    {"mode", "Drive"},
-                    {"mask", {"Default", "Water"}},
-                    {"levels", {5}},
-                    {"target", ResolveContext::liveHandle(&target)},
-                    {"onClick", {{"target", ResolveContext::liveHandle(&target)}, {"action", "Hit"}, {"arg", 4}}}};
+    Json written = {
+        {"count", 7},
+        {"speed", 2},
+        {"label", "hi"},
+        {"offset", {4, 5, 6}},
+        {"mode", "Drive"},
+        {"mask", {"Default", "Water"}},
+        {"levels", {5}},
+        {"target", ResolveContext::liveHandle(&target)},
+        {"onClick", {{"target", ResolveContext::liveHandle(&target)}, {"action", "Hit"}, {"arg", 4}}}};
     for (auto& [name, value] : written.items()) info->field(name)->access.load(&s, value, ctx);
     EXPECT_EQ(s.count, 7);
     EXPECT_EQ(s.label, "hi");

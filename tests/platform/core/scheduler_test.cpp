@@ -32,7 +32,7 @@ struct Timer : Component {
 };
 
 class SchedulerTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Registry::instance().add<Timer>("SchedulerTimer");

@@ -1,0 +1,83 @@
+#include "platform/app/options.h"
+
+#include <charconv>
+
+namespace platform {
+
+const char* usageLine() {
+    return "usage: marrowvale [--headless] [--script FILE] [--scene NAME] [--content DIR]... [--data-dir "
+           "DIR] "
+           "[--seed N] [--frames N] [--size WxH] [--fullscreen] [--screenshot FILE] [--services "
+           "desktop|scripted] "
+           "[--version] [--help]";
+}
+
+namespace {
+
+template <class T>
+T number(const std::string& option, const std::string& text) {
+    T v{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty())
+        throw UsageError(option + " expects a whole number, got \"" + text + "\"");
+    return v;
+}
+
+}  // namespace
+
+ProgramOptions parseOptions(const std::vector<std::string>& args) {
+    ProgramOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                throw UsageError(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--headless")
+            o.headless = true;
+        else if (a == "--script")
+            o.script = value();
+        else if (a == "--scene")
+            o.scene = value();
+        else if (a == "--content")
+            o.contentDirs.emplace_back(value());
+        else if (a == "--data-dir")
+            o.dataDir = value();
+        else if (a == "--seed") {
+            o.seed = number<uint64_t>(a, value());
+            o.seedGiven = true;
+        } else if (a == "--frames") {
+            o.frames = number<long long>(a, value());
+            if (*o.frames < 0) throw UsageError("--frames cannot be negative");
+        } else if (a == "--size") {
+            const std::string& s = value();
+            auto x = s.find('x');
+            if (x == std::string::npos) throw UsageError("--size expects WxH, got \"" + s + "\"");
+            o.width = number<int>(a, s.substr(0, x));
+            o.height = number<int>(a, s.substr(x + 1));
+            if (o.width < 64 || o.height < 64 || o.width > 16384 || o.height > 16384)
+                throw UsageError("--size out of range: " + s);
+        } else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--screenshot")
+            o.screenshot = value();
+        else if (a == "--services") {
+            o.services = value();
+            if (o.services != "desktop" && o.services != "scripted")
+                throw UsageError("--services is desktop or scripted, got \"" + o.services + "\"");
+        } else if (a == "--version")
+            o.version = true;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else
+            throw UsageError("unknown argument \"" + a + "\"");
+    }
+    if (o.script && !std::filesystem::is_regular_file(*o.script))
+        throw UsageError("no script file " + o.script->string());
+    for (auto& d : o.contentDirs)
+        if (!std::filesystem::is_directory(d)) throw UsageError("no content folder " + d.string());
+    return o;
+}
+
+}  // namespace platform

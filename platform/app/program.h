@@ -1,0 +1,14 @@
+// The marrowvale program: command line, content and data folders, the first scene, then a window or a
+// headless run (playing a script when given one).
+#pragma once
+
+#include <functional>
+
+namespace platform {
+
+// Registers every engine component type; the game adds its own through `registerGame`.
+void registerEngineTypes();
+
+int runProgram(int argc, char** argv, const std::function<void()>& registerGame);
+
+}  // namespace platform
