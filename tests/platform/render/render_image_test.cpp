@@ -4,10 +4,16 @@
 #include <fstream>
 
 #include "platform/core/content.h"
+#include "platform/input/input.h"
 #include "platform/render/register_render.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
 #include "platform/render/window.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/gui.h"
+#include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
 #define STB_IMAGE_STATIC
@@ -23,6 +29,10 @@
 using namespace platform;
 
 namespace {
+
+struct PixelBox {
+    float x, y, w, h;  // from the top left, as the pixels are read
+};
 
 struct Rgb {
     int r, g, b;
@@ -64,6 +74,32 @@ class RenderImage : public testing_support::EngineTest {
         auto& l = o.addComponent<Light>();
         l.color = Color::white();
         l.intensity = 1;
+    }
+    // A canvas whose units are pixels, and images placed by their top-left corner in pixels.
+    SceneObject& pixelCanvas() {
+        auto& o = engine().createObject("Canvas");
+        auto& c = o.addComponent<Canvas>();
+        c.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+        ui();
+        return o;
+    }
+    Image& image(SceneObject& parent, PixelBox box, Color color) {
+        auto& o = engine().createObject("Image", &parent.transform());
+        auto& r = o.addComponent<UiRect>();
+        r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+        r.sizeDelta = {box.w, box.h};
+        r.anchoredPosition = {box.x, 180 - box.y - box.h};
+        auto& i = o.addComponent<Image>();
+        i.color = color;
+        return i;
+    }
+    Text& label(SceneObject& parent, const char* text, int size) {
+        auto& t = engine().createObject("Label", &parent.transform()).addComponent<Text>();
+        t.text = text;
+        t.fontSize = size;
+        t.color = Color::black();
+        t.alignment = TextAlignment::MiddleCenter;
+        return t;
     }
     void draw() {
         ASSERT_TRUE(rs_->drawNow()) << "no offscreen GLES context";
@@ -179,29 +215,16 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     mapCam.targetTexture = "minimap";
     mapCam.backgroundColor = {1, 1, 0, 1};
     mapCam.transform().setPosition({0, 100, 0});
-    rs_->uiSource = [](UiDrawList& out) {
-        UiDrawItem map;
-        map.rect = {250, 10, 60, 60};
-        map.texture = "minimap";
-        out.push_back(map);
-        UiDrawItem button;
-        button.rect = {10, 120, 150, 50};
-        button.color = {0.9f, 0.9f, 0.9f, 1};
-        out.push_back(button);
-        UiDrawItem label;
-        label.rect = button.rect;
-        label.text = "Buy car";
-        label.fontSize = 28;
-        label.color = Color::black();
-        label.alignment = TextAnchor::MiddleCenter;
-        out.push_back(label);
-        UiDrawItem bar;
-        bar.rect = {10, 10, 100, 10};
-        bar.color = {1, 0, 0, 1};
-        bar.fill = FillMethod::Horizontal;
-        bar.fillAmount = 0.5f;
-        out.push_back(bar);
-    };
+    SceneObject& canvas = pixelCanvas();
+    image(canvas, {250, 10, 60, 60}, Color::white()).sprite = "minimap";
+    Image& face = image(canvas, {10, 120, 150, 50}, {0.9f, 0.9f, 0.9f, 1});
+    label(face.object(), "Buy car", 28);
+    Image& bar = image(canvas, {10, 10, 100, 10}, {1, 0, 0, 1});
+    bar.fillMethod = FillMethod::Horizontal;
+    bar.fillAmount = 0.5f;
+    Image& dial = image(canvas, {200, 100, 40, 40}, {1, 1, 1, 1});
+    dial.fillMethod = FillMethod::Radial360;
+    dial.fillAmount = 0.25f;  // the quarter from twelve to three o'clock
     draw();
     expectNear(atWorld(cam, {0, 0, -0.5f}), {0, 1, 0}, "textured cube");
     expectNear(at(280, 40), {1, 1, 0}, "render texture in a UI image");
@@ -210,6 +233,8 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     EXPECT_EQ(countDark(10, 120, 40, 170), 0) << "text is centred, the left of the button is plain";
     expectNear(at(30, 15), {1, 0, 0}, "filled half of the bar");
     expectNear(at(90, 15), {0, 0, 1}, "empty half shows the scene");
+    expectNear(at(230, 110), {1, 1, 1}, "radial fill: the swept quarter");
+    expectNear(at(210, 130), {0, 0, 1}, "radial fill: the rest is open");
 
     // The screenshot holds what was drawn.
     testing_support::TempDir out;
@@ -228,6 +253,38 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     EXPECT_TRUE(engine().log().contains("screenshot: "));
 }
 
+TEST_F(RenderImage, ButtonLooksFollowItsStateAndAClickAtItsPositionFiresIt) {
+    camera({0, 0, -5});
+    SceneObject& canvas = pixelCanvas();
+    Image& face = image(canvas, {100, 60, 120, 40}, Color::white());
+    auto& button = face.object().addComponent<Button>();
+    int clicks = 0;
+    button.clickListeners.push_back([&] { ++clicks; });
+    label(face.object(), "Go", 24);
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {1, 1, 1}, "normal");
+
+    // The mouse is a finger: press at the button's centre, bottom-left pixels.
+    const Vec2 centre{160, 180 - 80};
+    input().pointerMoved(centre);
+    input().mouseButtonDown(0, centre);
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {0.784f, 0.784f, 0.784f}, "pressed");
+    EXPECT_EQ(clicks, 0);
+    input().mouseButtonUp(0, centre);
+    frames(1);
+    EXPECT_EQ(clicks, 1);
+
+    button.interactable = false;
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {0.784f * 0.502f, 0.784f * 0.502f, 0.784f * 0.502f + (1 - 0.502f)},
+               "disabled, half see-through", 10);
+    EXPECT_GT(countDark(100, 60, 220, 100), 20) << "the caption";
+}
+
 TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     camera({0, 0, -5});
     auto& o = engine().createObject("Smoke");
@@ -240,17 +297,10 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     frames(10);
     ASSERT_FALSE(p.particles().empty());
     struct Fps : Component {
-        RenderSystem* rs = nullptr;
-        void onGui() override {
-            UiDrawItem t;
-            t.rect = {5, 150, 200, 30};
-            t.text = "FPS 60";
-            t.fontSize = 20;
-            t.color = Color::black();
-            rs->overlay.push_back(t);
-        }
+        void onGui() override { gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()}); }
     };
-    engine().createObject("Fps").addComponent<Fps>().rs = rs_;
+    ui();
+    engine().createObject("Fps").addComponent<Fps>();
     frames(1);
     draw();
     const Rgb mid = at(160, 90);
