@@ -43,18 +43,17 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iUv;
 uniform mat4 uViewProj;
-uniform vec3 uEye;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out float vDist;
+out vec3 vWorld;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUv = aUv * iUv.zw + iUv.xy;
     vColor = iColor;
-    vDist = length(world.xyz - uEye);
+    vWorld = world.xyz;
     gl_Position = uViewProj * world;
 }
 )";
@@ -62,6 +61,7 @@ void main() {
 const char* kLitFragment = R"(
 precision highp float;
 uniform sampler2D uTex;
+uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -71,9 +71,11 @@ uniform vec3 uFog;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in float vDist;
+in vec3 vWorld;
 out vec4 fragColor;
 void main() {
+    // Per fragment: distance does not interpolate linearly across large triangles.
+    float vDist = length(vWorld - uEye);
     vec4 base = texture(uTex, vUv) * vColor;
     float diffuse = max(dot(normalize(vNormal), -uSunDir), 0.0);
     vec3 lit = base.rgb * (uAmbient + uSunColor * diffuse);

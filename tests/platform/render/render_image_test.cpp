@@ -141,6 +141,9 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
     RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
     cube({0, 0, 0}, {1, 0, 0, 1});
     cube({12, 0, 40}, {0, 1, 0, 1});
+    MeshRenderer& ground = cube({0, -1, 0}, Color::white());
+    ground.shape = Shape::Plane;
+    ground.transform().localScale = {40, 1, 40};
     RenderSettings::fog = true;
     RenderSettings::fogMode = FogMode::Linear;
     RenderSettings::fogColor = {0.5f, 0.5f, 0.5f, 1};
@@ -158,8 +161,14 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
                {0.5f * (1 - farFog), lit * farFog + 0.5f * (1 - farFog), 0.5f * (1 - farFog)},
                "far green cube, mostly fog");
     expectNear(at(2, 2), {0, 0, 1}, "background");
-    EXPECT_EQ(rs_->stats().drawCalls, 1) << "both cubes share mesh and texture: one instanced draw";
-    EXPECT_EQ(rs_->stats().triangles, 24);
+    const float groundFog = RenderSettings::fogFactor(glm::length(Vec3(-3, -1, 0) - Vec3(0, 0, -5)));
+    expectNear(atWorld(cam, {-3, -1, 0}),
+               {lit * groundFog + 0.5f * (1 - groundFog), lit * groundFog + 0.5f * (1 - groundFog),
+                lit * groundFog + 0.5f * (1 - groundFog)},
+               "a large ground triangle is fogged by each point's own distance");
+    EXPECT_EQ(rs_->stats().drawCalls, 2)
+        << "both cubes share mesh and texture: one instanced draw, and the ground";
+    EXPECT_EQ(rs_->stats().triangles, 26);
 
     // Unlit sides: the sun behind the camera's view of the faces leaves ambient only.
     RenderSettings::fog = false;
@@ -167,7 +176,7 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
     rs_->instancing = false;
     draw();
     expectNear(atWorld(cam, {0, 0, -0.5f}), {0.2f, 0, 0}, "ambient only");
-    EXPECT_EQ(rs_->stats().drawCalls, 2) << "one draw per renderer without instancing";
+    EXPECT_EQ(rs_->stats().drawCalls, 3) << "one draw per renderer without instancing";
 }
 
 TEST_F(RenderImage, FieldOfViewAndFarClipChangeWhatIsDrawn) {
