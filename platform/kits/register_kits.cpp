@@ -1,0 +1,7 @@
+#include "platform/kits/register_kits.h"
+
+namespace platform {
+
+void registerKitsTypes() {}
+
+}  // namespace platform
