@@ -165,7 +165,7 @@ Vec3 Rigidbody::velocity() const {
 }
 void Rigidbody::setVelocity(const Vec3& v) {
     if (auto* b = bulletBody(proxy_)) {
-        b->setLinearVelocity(toBt(v));
+        b->setLinearVelocity(toBt(v) * b->getLinearFactor());  // frozen axes stay frozen
         if (v != Vec3(0)) b->activate(true);
     } else {
         pendingVelocity_ = v;
@@ -177,7 +177,7 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 void Rigidbody::setAngularVelocity(const Vec3& w) {
     if (auto* b = bulletBody(proxy_)) {
-        b->setAngularVelocity(toBt(w));
+        b->setAngularVelocity(toBt(w) * b->getAngularFactor());
         if (w != Vec3(0)) b->activate(true);
     } else {
         pendingAngular_ = w;

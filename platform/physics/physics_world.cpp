@@ -231,9 +231,13 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, ActivePair, PairKeyHash> active;
     std::vector<Event> events;
     bool dispatching = false;
+    static constexpr size_t kStaticSlices = 8;
+    size_t syncPhase = 0;
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // Static boxes sleep; their bounds are refreshed when the sync sees them move.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
@@ -319,6 +323,7 @@ struct PhysicsWorld::Impl {
         p->object = o;
         p->lastPos = c.transform().position();
         p->lastRot = c.transform().rotation();
+        p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
         proxies.push_back(p);
         c.proxy_ = p;
@@ -715,19 +720,26 @@ struct PhysicsWorld::Impl {
     }
 
     // --- the step
-    void sync();
+    void sync(bool full = false);
     void stepWheels(float dt);
     void writeBack();
 };
 
 // ---------------------------------------------------------------- sync
 
-void PhysicsWorld::Impl::sync() {
+void PhysicsWorld::Impl::sync(bool full) {
     for (Collider* c : std::vector<Collider*>(unattached))
         if (c->inWorld_ && c->object().activeInHierarchy() && !c->object().destroyed()) attach(*c);
     std::vector<float> key;
-    // Shape or layer changes made by code after the collider joined.
+    // Shape or layer changes made by code after the collider joined. Static geometry rarely changes, so a
+    // slice of it is looked at each step; bodies and triggers every step.
+    ++syncPhase;
+    size_t index = 0;
     for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) {
+        if (!full && p->isStaticGeometry() && p->freshSteps == 0 &&
+            (index++ + syncPhase) % kStaticSlices != 0)
+            continue;
+        if (p->freshSteps > 0) --p->freshSteps;
         for (Collider* c : std::vector<Collider*>(p->colliders)) {
             key.clear();
             c->shapeKey(key);
@@ -796,8 +808,12 @@ void PhysicsWorld::Impl::sync() {
         p.preVel = toVec(body->getLinearVelocity());
     }
     // Own objects follow their Transforms: triggers always, static colliders when moved.
+    index = 0;
     for (PhysicsProxy* p : proxies) {
         if (p->compound || p->colliders.empty()) continue;
+        if (!full && p->isStaticGeometry() && (index++ + syncPhase) % kStaticSlices != 0 &&
+            p->freshSteps == 0)
+            continue;
         Collider& c = *p->colliders[0];
         const Transform& t = c.transform();
         Vec3 pos = t.position();
@@ -852,7 +868,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     };
     thread_local std::vector<Contact> contacts;
     contacts.clear();
-    std::unordered_map<btRigidBody*, int> grounded;
+    for (Rigidbody* rb : bodies) rb->proxy_->groundedWheels = 0;
     for (WheelCollider* w : wheels) {
         if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
         PhysicsProxy* bp = w->body_->proxy_;
@@ -877,7 +893,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             c.normal = ray.normal.normalized();
             c.fraction = ray.m_closestHitFraction;
             c.ground = proxyOf(ray.m_collisionObject);
-            ++grounded[body];
+            ++bp->groundedWheels;
         }
         contacts.push_back(c);
     }
@@ -923,7 +939,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 side = c.normal.cross(fwd).normalized();
         const float vLong = v.dot(fwd);
         const float vLat = v.dot(side);
-        const int share = std::max(1, grounded[c.body]);
+        const int share = std::max(1, c.w->body_->proxy_->groundedWheels);
         auto effectiveMass = [&](const btVector3& d) {
             btVector3 rxd = rel.cross(d);
             float k = body.getInvMass() + rxd.dot(body.getInvInertiaTensorWorld() * rxd);
