@@ -2,6 +2,7 @@
 
 #include "platform/animation/register_animation.h"
 #include "platform/kits/clocks.h"
+#include "platform/kits/horse.h"
 #include "platform/kits/nav_marker.h"
 #include "platform/kits/options_display.h"
 #include "platform/kits/timeline_player.h"
@@ -22,6 +23,7 @@ void registerKitsTypes() {
         Assets::instance().addLoader(Sequence::kKind, [](const std::string& name) -> std::shared_ptr<Asset> {
             return Sequence::loadFromContent(name);
         });
+        Registry::instance().addResetHook(&HorseController::resetStatics);
         return true;
     }();
     (void)once;
@@ -30,6 +32,8 @@ void registerKitsTypes() {
     reg.add<AnalogClock>("AnalogClock");
     reg.add<NavMarker>("NavMarker");
     reg.add<OptionsDisplay>("OptionsDisplay");
+    reg.add<HorseController>("HorseController");
+    reg.add<HorseRider>("HorseRider");
 }
 
 }  // namespace platform
