@@ -3,6 +3,8 @@
 #include "platform/animation/register_animation.h"
 #include "platform/kits/clocks.h"
 #include "platform/kits/horse.h"
+#include "platform/kits/minimap.h"
+#include "platform/kits/motion_blur.h"
 #include "platform/kits/nav_marker.h"
 #include "platform/kits/options_display.h"
 #include "platform/kits/timeline_player.h"
@@ -32,6 +34,9 @@ void registerKitsTypes() {
     reg.add<AnalogClock>("AnalogClock");
     reg.add<NavMarker>("NavMarker");
     reg.add<OptionsDisplay>("OptionsDisplay");
+    reg.add<MinimapCamera>("MinimapCamera");
+    reg.add<MinimapRenderArea>("MinimapRenderArea");
+    reg.add<MotionBlur>("MotionBlur");
     reg.add<HorseController>("HorseController");
     reg.add<HorseRider>("HorseRider");
 }
