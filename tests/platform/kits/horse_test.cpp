@@ -113,6 +113,15 @@ TEST_F(HorseTest, MountGallopStopAndDismount) {
     EXPECT_NEAR(horse.forwardSpeed(), 0, 0.05f);
     EXPECT_EQ(horse.gait, HorseGait::Idle);
 
+    tap("Jump");
+    seconds(0.2f);
+    EXPECT_GT(horse.transform().position().y, 0.4f);
+    EXPECT_FALSE(horse.grounded);
+    EXPECT_FALSE(rider.dismount()) << "no dismounting in the air";
+    seconds(1.5f);
+    EXPECT_TRUE(horse.grounded);
+    EXPECT_NEAR(horse.transform().position().y, 0, 0.05f);
+
     tap("Mount");
     EXPECT_FALSE(rider.mounted);
     EXPECT_EQ(rider.transform().parent(), nullptr);
