@@ -37,8 +37,9 @@ void DigitalClock::describe(TypeBuilder<DigitalClock>& t) {
 }
 
 void DigitalClock::set(long long h, long long m, long long s) {
-    double frac = time_ - std::floor(time_);
-    time_ = wrap(static_cast<double>(h * 3600 + m * 60 + s) + frac, kDay);
+    // Keep the part of a second already run, so setting one group does not disturb the ticking.
+    double t = static_cast<double>(h * 3600 + m * 60 + s) + (time_ - static_cast<double>(whole()));
+    time_ = direction == ClockDirection::Backward && t <= 0 ? 0 : wrap(t, kDay);
     show();
 }
 

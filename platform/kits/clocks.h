@@ -2,6 +2,7 @@
 // an analog display with hands; both run at a speed, forward or backward.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "platform/core/reflection.h"
@@ -45,7 +46,11 @@ class DigitalClock final : public Component {
     void advance(float gameSeconds);
 
   private:
-    long long whole() const { return static_cast<long long>(time_); }
+    // A countdown shows the second it is in from its top, so 4.2 s left reads 00:00:05 and 0 only at the end.
+    long long whole() const {
+        return static_cast<long long>(direction == ClockDirection::Backward ? std::ceil(time_ - 1e-6)
+                                                                            : time_);
+    }
     void set(long long h, long long m, long long s);
     void show();
     double time_ = 0;

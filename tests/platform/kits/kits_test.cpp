@@ -192,6 +192,43 @@ TEST_F(KitsTest, SequenceFilesAreCheckedStepByStep) {
     EXPECT_THROW(AssetRef<Sequence>::load("seq:no_such_sequence"), AssetError);
 }
 
+TEST_F(KitsTest, TimelinePlaysASequenceFileNamedInItsField) {
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sequences");
+    std::ofstream(dir.path() / "sequences/door_open.json")
+        << R"({"steps": [{"time": 0.25, "target": "Door", "do": "deactivate"}]})";
+    content().addRoot(dir.path());
+    SceneObject& wardrobe = engine().createObject("Wardrobe");
+    SceneObject& door = engine().createObject("Door", &wardrobe.transform());
+    auto& player = wardrobe.addComponent<TimelinePlayer>();
+    const TypeInfo* type = Registry::instance().find("TimelinePlayer");
+    type->field("sequence")->access.load(&player, Json("seq:door_open"), ResolveContext());
+    player.playOnAwake = true;
+    frames(1);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FLOAT_EQ(player.duration(), 0.25f);
+    seconds(0.3f);
+    EXPECT_FALSE(door.activeSelf());
+    EXPECT_FALSE(player.isPlaying());
+}
+
+TEST_F(KitsTest, CountdownShowsTheSecondItIsIn) {
+    auto& clock = engine().createObject("Clock").addComponent<DigitalClock>();
+    clock.secondsGroup = &label("S");
+    clock.direction = ClockDirection::Backward;
+    clock.setTime(0, 0, 5);
+    clock.advance(0.2f);
+    EXPECT_EQ(clock.secondsGroup->text, "05");
+    clock.setSeconds(7);  // as a mission adds time
+    EXPECT_EQ(clock.secondsGroup->text, "07");
+    clock.advance(6.0f);
+    EXPECT_EQ(clock.secondsGroup->text, "01");
+    EXPECT_FALSE(clock.finished());
+    clock.advance(1.0f);
+    EXPECT_EQ(clock.secondsGroup->text, "00");
+    EXPECT_TRUE(clock.finished());
+}
+
 // ---------------------------------------------------------------- marker
 
 struct PlaceCase {
