@@ -7,7 +7,8 @@ namespace platform {
 
 void MotionBlur::onEnable() {
     Camera* cam = getComponent<Camera>();
-    if (!cam) return;
+    // Only a camera that draws to the screen is blurred; one drawing into a UI texture keeps its target.
+    if (!cam || !cam->targetTexture.empty()) return;
     camera_ = cam;
     savedTarget_ = cam->targetTexture;
     savedWidth_ = cam->targetWidth;

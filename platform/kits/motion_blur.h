@@ -10,8 +10,8 @@
 
 namespace platform {
 
-// On a camera's object; enabling and disabling the component switches the effect. The blurred picture sits
-// below every canvas, so the game's UI stays sharp; cameras drawn after this one are covered by it.
+// On a screen camera's object; enabling and disabling the component switches the effect. The blurred picture
+// sits below every canvas, so the game's UI stays sharp; cameras drawn after this one are covered by it.
 class MotionBlur final : public Component {
   public:
     float amount = 0.5f;  // share of the previous frame, 0 to 0.9
