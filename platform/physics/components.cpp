@@ -232,24 +232,17 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
             torque_ += t;
             break;
         case ForceMode::Acceleration:
-        case ForceMode::VelocityChange: {
-            // Scaled by the inertia so that the change of spin is what was asked.
-            Vec3 dw = mode == ForceMode::VelocityChange ? t : t * time().fixedDeltaTime;
-            if (mode == ForceMode::Acceleration) {
-                if (b) {
-                    btMatrix3x3 inv = b->getInvInertiaTensorWorld();
-                    torque_ += toVec(inv.inverse() * toBt(t));
-                }
-                break;
-            }
-            setAngularVelocity(angularVelocity() + dw);
+            // The torque that gives this angular acceleration whatever the body's inertia.
+            if (b) torque_ += toVec(b->getInvInertiaTensorWorld().inverse() * toBt(t));
             break;
-        }
         case ForceMode::Impulse:
             if (b) {
                 b->applyTorqueImpulse(toBt(t));
                 b->activate(true);
             }
+            break;
+        case ForceMode::VelocityChange:
+            setAngularVelocity(angularVelocity() + t);
             break;
     }
 }
@@ -351,7 +344,10 @@ float WheelFrictionCurve::evaluate(float slip) const {
     } else {
         value = asymptoteValue;
     }
-    return std::max(0.0f, value * stiffness);
+    // Callers divide by slip to get stiffness, so infinities and NaN arrive here; grip is never negative.
+    float k = std::isfinite(stiffness) ? stiffness : (stiffness > 0 ? 1e6f : 0.0f);
+    float out = value * std::clamp(k, 0.0f, 1e6f);
+    return std::isfinite(out) && out > 0 ? out : 0.0f;
 }
 
 bool WheelCollider::getGroundHit(WheelHit& hit) const {

@@ -236,8 +236,6 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
-        // Static boxes sleep; their bounds are refreshed when the sync sees them move.
-        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
@@ -271,7 +269,11 @@ struct PhysicsWorld::Impl {
                 c->child_ = -1;
             }
         if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
-        std::erase(proxies, p);
+        // Swap-remove: scenes unload thousands of colliders at once.
+        PhysicsProxy* last = proxies.back();
+        proxies[p->index] = last;
+        last->index = p->index;
+        proxies.pop_back();
         delete p;
     }
 
@@ -325,6 +327,7 @@ struct PhysicsWorld::Impl {
         p->lastRot = c.transform().rotation();
         p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
+        p->index = proxies.size();
         proxies.push_back(p);
         c.proxy_ = p;
         c.child_ = -1;
@@ -494,6 +497,7 @@ struct PhysicsWorld::Impl {
         p->body = &rb;
         p->compound = true;
         rb.proxy_ = p;
+        p->index = proxies.size();
         proxies.push_back(p);
         bodies.push_back(&rb);
         // Colliders below it that now belong to it move over.
@@ -631,6 +635,12 @@ struct PhysicsWorld::Impl {
         for (const PairKey& k : order) {
             Pending& pd = now[k];
             auto it = active.find(k);
+            if (it != active.end() && it->second.trigger != pd.trigger) {
+                // A collider turned into a trigger (or back) while touching: the old kind of contact ends.
+                events.push_back({Event::Exit, it->second.trigger, false, k.lo, k.hi, {}, {}, {}});
+                active.erase(it);
+                it = active.end();
+            }
             Event e{it == active.end() ? Event::Enter : Event::Stay,
                     pd.trigger,
                     false,
@@ -864,6 +874,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 mount, up, point, normal;
         float fraction;
         PhysicsProxy* ground;
+        Collider* groundCollider;
         bool hit;
     };
     thread_local std::vector<Contact> contacts;
@@ -887,7 +898,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 to = mount - up * length;
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
         world.rayTest(mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.hasHit()};
+        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
         if (c.hit) {
             c.point = mount.lerp(to, ray.m_closestHitFraction);
             c.normal = ray.normal.normalized();
@@ -908,7 +919,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             spin += w.motorTorque * dt / inertia;
             float db = w.brakeTorque * dt / inertia;
             spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            w.spin_ = spin;
+            w.spin_ = std::isfinite(spin) ? spin : 0.0f;
             w.grounded_ = false;
             w.compression_ = 0;
             w.hitDistance_ = w.suspensionDistance + w.radius;
@@ -975,6 +986,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         const float fx = fsum / kSubsteps;
 
         btVector3 force = c.up * load + fwd * fx + side * fy;
+        if (!std::isfinite(force.x()) || !std::isfinite(force.y()) || !std::isfinite(force.z()) ||
+            !std::isfinite(spin)) {
+            // A bad setting (NaN torque, zero mass) must not poison the body; the wheel just stops.
+            spin = 0;
+            force.setZero();
+        }
         body.applyForce(force, rel);
         if (groundBody && !groundBody->isStaticOrKinematicObject()) {
             groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
@@ -991,7 +1008,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         w.hit_.force = load;
         w.hit_.forwardSlip = spin * r - vLong;
         w.hit_.sidewaysSlip = vLat;
-        w.hit_.collider = c.ground ? hitCollider(c.ground, nullptr) : nullptr;
+        w.hit_.collider = c.groundCollider;
         w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
     }
 }
@@ -1030,6 +1047,14 @@ PhysicsWorld& PhysicsWorld::require() { return Engine::current().requireSystem<P
 
 Vec3 PhysicsWorld::gravity() const { return toVec(impl_->world.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g)); }
+
+std::vector<Collider*> PhysicsWorld::staticColliders() const {
+    std::vector<Collider*> out;
+    for (PhysicsProxy* p : impl_->proxies)
+        if (p->isStaticGeometry() && !p->colliders.empty()) out.push_back(p->colliders[0]);
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderObjectCount() const { return impl_->world.getNumCollisionObjects(); }

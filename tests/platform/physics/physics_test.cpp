@@ -115,6 +115,20 @@ TEST_F(PhysicsTest, DisablingDeactivatingOrDestroyingEndsContactsWithExits) {
     }
 }
 
+// A body's collider that becomes a trigger while touching (a knocked-down pedestrian) swaps contact kinds.
+TEST_F(PhysicsTest, TurningIntoATriggerWhileTouchingSwapsTheKindOfContact) {
+    ground();
+    SceneObject& b = ball("Ball", {0, 0.5f, 0});
+    auto& log = b.addComponent<Recorder>();
+    steps(20);
+    ASSERT_EQ(log.count("collision enter Ground"), 1);
+    b.getComponent<SphereCollider>()->isTrigger = true;
+    steps(20);
+    EXPECT_EQ(log.count("collision exit Ground"), 1);
+    EXPECT_EQ(log.count("trigger enter Ground"), 1);
+    EXPECT_LT(b.transform().position().y, 0.4f);  // nothing holds it up now
+}
+
 // ---------------------------------------------------------------- contacts
 
 TEST_F(PhysicsTest, ContactsCarrySpeedNormalImpulseAndLayer) {
@@ -392,6 +406,19 @@ TEST_F(PhysicsTest, MeshCollidersAreStaticGround) {
     EXPECT_NEAR(v[0].x, -20, 1e-4);
     Bounds bb = floor.getComponent<MeshCollider>()->bounds();
     EXPECT_NEAR(bb.extents.x, 20, 0.1f);
+    // What a walkable-surface builder reads: static solids only, with their world triangles.
+    SceneObject& crate = object("Crate", {0, 1, 0});
+    box(crate, {2, 2, 2});
+    SceneObject& zone = object("Zone", {0, 1, 0});
+    box(zone, {2, 2, 2}, true);
+    auto statics = world().staticColliders();
+    ASSERT_EQ(statics.size(), 2u);
+    EXPECT_EQ(&statics[1]->object(), &crate);
+    v.clear();
+    idx.clear();
+    statics[1]->appendWorldTriangles(v, idx);
+    EXPECT_EQ(idx.size(), 36u);
+    for (const Vec3& p : v) EXPECT_NEAR(std::max({std::abs(p.x), std::abs(p.y - 1), std::abs(p.z)}), 1, 1e-5);
 }
 
 TEST_F(PhysicsTest, RegisteredFieldsRoundTrip) {

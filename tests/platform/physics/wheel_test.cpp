@@ -6,11 +6,39 @@
 namespace physics_test {
 namespace {
 
+// Rewrites the wheels' friction every physics step as the car drive model does: its slip value settles toward
+// 0.01 at rest and 1.5 when moving, stiffness is 2 / slip (200 when parked), and sideways grip grows with
+// speed.
+struct DriveModelFriction : Component {
+    WheelCollider* wheels[4] = {};
+    Rigidbody* body = nullptr;
+    float slip = 0;
+    float steer = 0;  // -1 .. 1, as the model's steering input
+    void fixedUpdate() override {
+        float speed = glm::length(body->velocity()) * 2.7f;
+        for (WheelCollider* w : wheels) {
+            float target = speed <= 0.01f ? 0.01f : speed <= 100 ? 1.5f : std::abs(steer) + 1;
+            slip = moveTowards(slip, target, 0.02f);
+            w->forwardFriction.asymptoteValue = 5000;
+            w->forwardFriction.extremumSlip = 2;
+            w->forwardFriction.asymptoteSlip = 20;
+            w->forwardFriction.stiffness = 2 / slip;
+            w->sidewaysFriction.asymptoteValue = 7500;
+            w->sidewaysFriction.asymptoteSlip = 2;
+            w->sidewaysFriction.stiffness = 2 / slip;
+            w->sidewaysFriction.extremumSlip = std::abs(steer) + 0.3f;
+            w->sidewaysFriction.extremumValue =
+                std::clamp(w->sidewaysFriction.extremumValue * speed / 50, 1.0f, 3.0f);
+        }
+    }
+};
+
 // A four-wheel test car with the drive model's suspension and friction settings.
 struct TestCar {
     SceneObject* root = nullptr;
     Rigidbody* body = nullptr;
     WheelCollider* wheels[4] = {};  // front right, front left, back right, back left
+    DriveModelFriction* friction = nullptr;
 
     float speedKmh() const { return glm::length(body->velocity()) * 3.6f; }
     float forwardSpeed() const { return glm::dot(body->velocity(), root->transform().forward()); }
@@ -20,6 +48,7 @@ struct TestCar {
             wheels[i]->brakeTorque = brake;
             wheels[i]->steerAngle = i < 2 ? steer : 0;
         }
+        friction->steer = steer / 25;  // the model's steering input for its largest angle
     }
 };
 
@@ -43,19 +72,11 @@ class WheelTest : public PhysicsTest {
             wc.suspensionDistance = 0.3f;
             wc.spring = 25000;
             wc.damper = 1500;
-            // What the drive model writes every step while cruising (its slip settles at 1.5).
-            float stiffness = 2.0f / 1.5f;
-            wc.forwardFriction.asymptoteValue = 5000;
-            wc.forwardFriction.extremumSlip = 2;
-            wc.forwardFriction.asymptoteSlip = 20;
-            wc.forwardFriction.stiffness = stiffness;
-            wc.sidewaysFriction.asymptoteValue = 7500;
-            wc.sidewaysFriction.asymptoteSlip = 2;
-            wc.sidewaysFriction.extremumSlip = 0.3f;
-            wc.sidewaysFriction.extremumValue = 1;
-            wc.sidewaysFriction.stiffness = stiffness;
             car.wheels[i] = &wc;
         }
+        car.friction = &car.root->addComponent<DriveModelFriction>();
+        car.friction->body = car.body;
+        std::copy(std::begin(car.wheels), std::end(car.wheels), car.friction->wheels);
         return car;
     }
     // Runs physics steps while `keepGoing` holds, at most `limit` seconds; returns the time taken.
@@ -88,6 +109,9 @@ TEST_F(WheelTest, SettlesWhenParkedWithoutJitter) {
         WheelHit hit;
         ASSERT_TRUE(w->getGroundHit(hit));
         EXPECT_NEAR(hit.force, 1500 * 9.81f / 4, 300);  // each wheel carries about a quarter
+        ASSERT_TRUE(hit.collider);
+        EXPECT_EQ(hit.collider->object().name, "Ground");
+        EXPECT_NEAR(hit.normal.y, 1, 1e-4);
         EXPECT_NEAR(w->compression(), hit.force / 25000, 0.01f);
         Vec3 p;
         Quat r;
