@@ -149,6 +149,11 @@ void handleWindowEvent(Engine& engine, Window& window, const SDL_Event& e) {
             if (auto it = controllers().open.find(e.cdevice.which); it != controllers().open.end()) {
                 SDL_GameControllerClose(it->second);
                 controllers().open.erase(it);
+                // A pad pulled out with a stick held must not leave the car driving.
+                if (controllers().open.empty()) {
+                    for (auto& [name, v] : controllers().written) in.setVirtualAxis(name, 0);
+                    controllers().written.clear();
+                }
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:
