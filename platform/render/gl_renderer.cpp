@@ -334,7 +334,10 @@ unsigned GlRenderer::texture(const std::string& name) {
     if (auto rt = renderTextures_.find(name); rt != renderTextures_.end()) return rt->second.color;
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     unsigned id = white_;
+    // "road.png", or "road" for the first of road.png and road.jpg.
     auto file = content().find("textures/" + name);
+    for (const char* ext : {".png", ".jpg"})
+        if (!file) file = content().find("textures/" + name + ext);
     int w = 0, h = 0, n = 0;
     unsigned char* px = file ? stbi_load(file->c_str(), &w, &h, &n, 4) : nullptr;
     if (!px) {
@@ -381,11 +384,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
 
     // The camera's aspect follows what it draws into; a screen camera's pixels are the frame's.
     const float aspect = cam.aspect > 0 ? cam.aspect : static_cast<float>(vw) / static_cast<float>(vh);
-    Camera& c = const_cast<Camera&>(cam);
-    const float keptAspect = c.aspect;
-    c.aspect = aspect;
-    const Mat4 viewProj = cam.viewProjection();
-    c.aspect = keptAspect;
+    const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
     const Frustum frustum = frustumFromMatrix(viewProj);
     const Vec3 eye = cam.transform().position();
 
@@ -395,12 +394,14 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
             !cam.cullingMask.contains(r->object().layer()))
             continue;
         auto mesh = r->meshData();
-        if (!mesh || mesh->indices.empty() || !frustumIntersects(frustum, r->bounds())) continue;
+        if (!mesh || mesh->indices.empty()) continue;
+        const Mat4 model = r->transform().localToWorld();
+        if (!frustumIntersects(frustum, transformBounds(mesh->bounds, model))) continue;
         const Material& m = r->effectiveMaterial();
         auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
         auto& list = batches_[key];
         if (list.empty()) batchMeshes_[key] = mesh;
-        putInstance(list, r->transform().localToWorld(), m);
+        putInstance(list, model, m);
     }
 
     glUseProgram(litProgram_);
