@@ -89,7 +89,10 @@ void handleWindowEvent(Engine& engine, Window& window, const SDL_Event& e) {
                 engine.requestQuit();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) in.keyDown(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
+            if (e.key.repeat)
+                in.keyRepeat(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
+            else
+                in.keyDown(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
             break;
         case SDL_KEYUP:
             in.keyUp(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));

@@ -549,13 +549,34 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    // Lines, each aligned on its own; the layout runs top down from the rectangle's top edge.
+    auto glyph = [&](int cp) -> const Font::Glyph& {
+        auto g = atlas.glyphs.find(cp);
+        return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
+    };
+    // Lines, each aligned on its own; wrapping breaks at the last space that keeps a line inside the width.
     std::vector<std::vector<int>> lines(1);
+    float lineWidth = 0;
+    int lastSpace = -1;
     for (int cp : Font::decodeUtf8(item.text)) {
-        if (cp == '\n')
+        auto& line = lines.back();
+        if (cp == '\n') {
             lines.emplace_back();
-        else
-            lines.back().push_back(cp);
+            lineWidth = 0;
+            lastSpace = -1;
+            continue;
+        }
+        const float advance = glyph(cp).advance;
+        if (item.wrap && cp != ' ' && lineWidth + advance > item.rect.width && lastSpace >= 0) {
+            std::vector<int> rest(line.begin() + lastSpace + 1, line.end());
+            line.resize(static_cast<size_t>(lastSpace));
+            lines.push_back(std::move(rest));
+            lineWidth = 0;
+            for (int c : lines.back()) lineWidth += glyph(c).advance;
+            lastSpace = -1;
+        }
+        if (cp == ' ') lastSpace = static_cast<int>(lines.back().size());
+        lines.back().push_back(cp);
+        lineWidth += advance;
     }
     const float lineH = atlas.ascent - atlas.descent + atlas.lineGap;
     const float total = lineH * static_cast<float>(lines.size());
@@ -563,10 +584,6 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
     const int col = a % 3, row = a / 3;
     const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
     float y = top + (row == 0 ? 0 : row == 1 ? (item.rect.height - total) * 0.5f : item.rect.height - total);
-    auto glyph = [&](int cp) -> const Font::Glyph& {
-        auto g = atlas.glyphs.find(cp);
-        return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
-    };
     for (auto& line : lines) {
         float width = 0;
         for (int cp : line) width += glyph(cp).advance;

@@ -310,7 +310,13 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     frames(10);
     ASSERT_FALSE(p.particles().empty());
     struct Fps : Component {
-        void onGui() override { gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()}); }
+        void onGui() override {
+            gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()});
+            // Top-left origin of the check below: x 250..310, y 10..90.
+            gui::Style wrapped{16, Color::black()};
+            wrapped.wrap = true;
+            gui::label({250, 90, 60, 80}, "aaaa bbbb cccc", wrapped);
+        }
     };
     ui();
     engine().createObject("Fps").addComponent<Fps>();
@@ -319,6 +325,9 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     const Rgb mid = at(160, 90);
     EXPECT_GT(mid.r, 200) << "white billboards at the emitter";
     EXPECT_GT(countDark(5, 150, 100, 180), 20) << "overlay label";
+    // Wrapped at 60 px, the three words take three lines.
+    EXPECT_GT(countDark(250, 10, 310, 28), 10) << "first line";
+    EXPECT_GT(countDark(250, 48, 310, 66), 10) << "third line";
 }
 
 }  // namespace
