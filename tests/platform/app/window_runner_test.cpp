@@ -48,10 +48,11 @@ class WindowRun : public testing_support::EngineTest {
 struct Driver : Component {
     std::vector<std::function<void()>> steps;
     size_t next = 0;
+    int idle = 0;  // frames after the last step
     void update() override {
         if (next < steps.size())
             steps[next++]();
-        else
+        else if (++idle > 5)
             requestQuit();
     }
 };
@@ -111,10 +112,16 @@ TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
         [] { setScreenResolution(640, 360, false); },
         [] {},
         [&] { EXPECT_TRUE(takeScreenshot(engine(), out.path() / "window.png")); },
+        [] {
+            SDL_Event e{};
+            e.type = SDL_QUIT;  // what closing the window sends
+            push(e);
+        },
     };
     WindowOptions o;
     o.vsync = false;
     EXPECT_EQ(runWindowed(engine(), o), 0);
+    EXPECT_LE(d.idle, 1) << "closing the window ends the loop";
     EXPECT_EQ(clicks, 1) << "a click at the button's window position";
     EXPECT_TRUE(sawF9);
     EXPECT_TRUE(sawPageUp);
