@@ -183,6 +183,22 @@ void putInstance(std::vector<float>& out, const Mat4& model, const Material& m) 
     out.insert(out.end(), {m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y});
 }
 
+// See-through instances draw far to near so nearer glass covers farther glass.
+void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
+    const size_t n = data.size() / kInstanceFloats;
+    std::vector<std::pair<float, size_t>> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* m = &data[i * kInstanceFloats + 12];  // the translation column
+        order[i] = {glm::length(Vec3(m[0], m[1], m[2]) - eye), i};
+    }
+    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<float> sorted;
+    sorted.reserve(data.size());
+    for (auto& [d, i] : order)
+        sorted.insert(sorted.end(), &data[i * kInstanceFloats], &data[(i + 1) * kInstanceFloats]);
+    data.swap(sorted);
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() {
@@ -442,6 +458,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
         }
         for (auto& [key, data] : batches_) {
             if (data.empty() || std::get<2>(key) != blended) continue;
+            if (blended) sortFarToNear(data, eye);
             GpuMesh& g = gpuMesh(batchMeshes_[key]);
             const int count = static_cast<int>(data.size() / kInstanceFloats);
             glBindVertexArray(g.vao);

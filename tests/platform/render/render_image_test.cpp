@@ -196,6 +196,12 @@ TEST_F(RenderImage, FieldOfViewAndFarClipChangeWhatIsDrawn) {
     cam.fieldOfView = 1;
     draw();
     expectNear(at(40, 10), {1, 1, 1}, "narrow view: the cube fills most of the screen");
+
+    // A half see-through red cube in front blends over the white one.
+    cam.fieldOfView = 60;
+    cube({0, 0, 20}, {1, 0, 0, 0.5f});
+    draw();
+    expectNear(at(160, 90), {1, 0.5f, 0.5f}, "blended over what lies behind");
 }
 
 TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
