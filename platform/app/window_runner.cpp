@@ -89,7 +89,10 @@ void handleWindowEvent(Engine& engine, Window& window, const SDL_Event& e) {
                 engine.requestQuit();
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) in.keyDown(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
+            if (e.key.repeat)
+                in.keyRepeat(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
+            else
+                in.keyDown(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
             break;
         case SDL_KEYUP:
             in.keyUp(Input::keyName(SDL_GetKeyName(e.key.keysym.sym)));
@@ -149,6 +152,11 @@ void handleWindowEvent(Engine& engine, Window& window, const SDL_Event& e) {
             if (auto it = controllers().open.find(e.cdevice.which); it != controllers().open.end()) {
                 SDL_GameControllerClose(it->second);
                 controllers().open.erase(it);
+                // A pad pulled out with a stick held must not leave the car driving.
+                if (controllers().open.empty()) {
+                    for (auto& [name, v] : controllers().written) in.setVirtualAxis(name, 0);
+                    controllers().written.clear();
+                }
             }
             break;
         case SDL_CONTROLLERBUTTONDOWN:

@@ -183,6 +183,22 @@ void putInstance(std::vector<float>& out, const Mat4& model, const Material& m) 
     out.insert(out.end(), {m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y});
 }
 
+// See-through instances draw far to near so nearer glass covers farther glass.
+void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
+    const size_t n = data.size() / kInstanceFloats;
+    std::vector<std::pair<float, size_t>> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* m = &data[i * kInstanceFloats + 12];  // the translation column
+        order[i] = {glm::length(Vec3(m[0], m[1], m[2]) - eye), i};
+    }
+    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::vector<float> sorted;
+    sorted.reserve(data.size());
+    for (auto& [d, i] : order)
+        sorted.insert(sorted.end(), &data[i * kInstanceFloats], &data[(i + 1) * kInstanceFloats]);
+    data.swap(sorted);
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() {
@@ -334,7 +350,10 @@ unsigned GlRenderer::texture(const std::string& name) {
     if (auto rt = renderTextures_.find(name); rt != renderTextures_.end()) return rt->second.color;
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     unsigned id = white_;
+    // "road.png", or "road" for the first of road.png and road.jpg.
     auto file = content().find("textures/" + name);
+    for (const char* ext : {".png", ".jpg"})
+        if (!file) file = content().find("textures/" + name + ext);
     int w = 0, h = 0, n = 0;
     unsigned char* px = file ? stbi_load(file->c_str(), &w, &h, &n, 4) : nullptr;
     if (!px) {
@@ -381,11 +400,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
 
     // The camera's aspect follows what it draws into; a screen camera's pixels are the frame's.
     const float aspect = cam.aspect > 0 ? cam.aspect : static_cast<float>(vw) / static_cast<float>(vh);
-    Camera& c = const_cast<Camera&>(cam);
-    const float keptAspect = c.aspect;
-    c.aspect = aspect;
-    const Mat4 viewProj = cam.viewProjection();
-    c.aspect = keptAspect;
+    const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
     const Frustum frustum = frustumFromMatrix(viewProj);
     const Vec3 eye = cam.transform().position();
 
@@ -395,12 +410,14 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
             !cam.cullingMask.contains(r->object().layer()))
             continue;
         auto mesh = r->meshData();
-        if (!mesh || mesh->indices.empty() || !frustumIntersects(frustum, r->bounds())) continue;
+        if (!mesh || mesh->indices.empty()) continue;
+        const Mat4 model = r->transform().localToWorld();
+        if (!frustumIntersects(frustum, transformBounds(mesh->bounds, model))) continue;
         const Material& m = r->effectiveMaterial();
         auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
         auto& list = batches_[key];
         if (list.empty()) batchMeshes_[key] = mesh;
-        putInstance(list, r->transform().localToWorld(), m);
+        putInstance(list, model, m);
     }
 
     glUseProgram(litProgram_);
@@ -441,6 +458,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
         }
         for (auto& [key, data] : batches_) {
             if (data.empty() || std::get<2>(key) != blended) continue;
+            if (blended) sortFarToNear(data, eye);
             GpuMesh& g = gpuMesh(batchMeshes_[key]);
             const int count = static_cast<int>(data.size() / kInstanceFloats);
             glBindVertexArray(g.vao);
@@ -548,13 +566,34 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    // Lines, each aligned on its own; the layout runs top down from the rectangle's top edge.
+    auto glyph = [&](int cp) -> const Font::Glyph& {
+        auto g = atlas.glyphs.find(cp);
+        return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
+    };
+    // Lines, each aligned on its own; wrapping breaks at the last space that keeps a line inside the width.
     std::vector<std::vector<int>> lines(1);
+    float lineWidth = 0;
+    int lastSpace = -1;
     for (int cp : Font::decodeUtf8(item.text)) {
-        if (cp == '\n')
+        auto& line = lines.back();
+        if (cp == '\n') {
             lines.emplace_back();
-        else
-            lines.back().push_back(cp);
+            lineWidth = 0;
+            lastSpace = -1;
+            continue;
+        }
+        const float advance = glyph(cp).advance;
+        if (item.wrap && cp != ' ' && lineWidth + advance > item.rect.width && lastSpace >= 0) {
+            std::vector<int> rest(line.begin() + lastSpace + 1, line.end());
+            line.resize(static_cast<size_t>(lastSpace));
+            lines.push_back(std::move(rest));
+            lineWidth = 0;
+            for (int c : lines.back()) lineWidth += glyph(c).advance;
+            lastSpace = -1;
+        }
+        if (cp == ' ') lastSpace = static_cast<int>(lines.back().size());
+        lines.back().push_back(cp);
+        lineWidth += advance;
     }
     const float lineH = atlas.ascent - atlas.descent + atlas.lineGap;
     const float total = lineH * static_cast<float>(lines.size());
@@ -562,10 +601,6 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
     const int col = a % 3, row = a / 3;
     const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
     float y = top + (row == 0 ? 0 : row == 1 ? (item.rect.height - total) * 0.5f : item.rect.height - total);
-    auto glyph = [&](int cp) -> const Font::Glyph& {
-        auto g = atlas.glyphs.find(cp);
-        return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
-    };
     for (auto& line : lines) {
         float width = 0;
         for (int cp : line) width += glyph(cp).advance;

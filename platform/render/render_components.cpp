@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 
@@ -54,6 +55,15 @@ bool frustumIntersects(const Frustum& f, const Bounds& b) {
     return true;
 }
 
+Bounds transformBounds(const Bounds& local, const Mat4& m) {
+    // The box of a transformed box: the centre moves, the extents go through the absolute matrix.
+    Vec3 c = Vec3(m * Vec4(local.center, 1));
+    Vec3 e(0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * local.extents[j];
+    return {c, e};
+}
+
 // ---------------------------------------------------------------- cameras
 
 void Camera::describe(TypeBuilder<Camera>& b) {
@@ -73,6 +83,10 @@ void Camera::describe(TypeBuilder<Camera>& b) {
         .field("rect", &Camera::rect)
         .field("cullingMask", &Camera::cullingMask);
 }
+
+// Whoever makes a camera or a renderer gets the visibility pass with it, headless too.
+void Camera::awake() { Engine::current().requireSystem<RenderSystem>(); }
+void MeshRenderer::awake() { Engine::current().requireSystem<RenderSystem>(); }
 
 Camera* Camera::main() {
     for (Camera* c : all())
@@ -115,10 +129,9 @@ Mat4 Camera::viewMatrix() const {
     return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
 }
 
-Mat4 Camera::projectionMatrix() const {
+Mat4 Camera::projectionMatrix(float a) const {
     float nearZ = std::max(nearClip, 1e-4f);
     float farZ = std::max(farClip, nearZ + 1e-3f);
-    float a = effectiveAspect();
     if (orthographic)
         return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
                           nearZ, farZ);
@@ -257,14 +270,7 @@ const Material& MeshRenderer::effectiveMaterial() const {
 Bounds MeshRenderer::bounds() const {
     auto data = meshData();
     if (!data) return {transform().position(), Vec3(0)};
-    const Bounds& local = data->bounds;
-    Mat4 m = transform().localToWorld();
-    // The box of a transformed box: centre moves, extents through the absolute matrix.
-    Vec3 c = Vec3(m * Vec4(local.center, 1));
-    Vec3 e(0);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * local.extents[j];
-    return {c, e};
+    return transformBounds(data->bounds, transform().localToWorld());
 }
 
 // ---------------------------------------------------------------- particles

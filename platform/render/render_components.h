@@ -54,6 +54,8 @@ enum class CameraClear { Color, Depth, Nothing };
 using Frustum = std::array<Vec4, 6>;
 Frustum frustumFromMatrix(const Mat4& viewProjection);
 bool frustumIntersects(const Frustum& f, const Bounds& b);
+// The world box around a local box placed by `localToWorld`.
+Bounds transformBounds(const Bounds& local, const Mat4& localToWorld);
 
 class Camera : public Component, public Tracked<Camera> {
   public:
@@ -73,6 +75,7 @@ class Camera : public Component, public Tracked<Camera> {
 
     Camera() : Tracked<Camera>(this) {}
     static void describe(TypeBuilder<Camera>& b);
+    void awake() override;
 
     // The first enabled camera on an active object tagged "MainCamera".
     static Camera* main();
@@ -83,7 +86,8 @@ class Camera : public Component, public Tracked<Camera> {
     float effectiveAspect() const;
     // The camera looks along its transform's forward (+z), up along its up.
     Mat4 viewMatrix() const;
-    Mat4 projectionMatrix() const;
+    Mat4 projectionMatrix() const { return projectionMatrix(effectiveAspect()); }
+    Mat4 projectionMatrix(float aspect) const;
     Mat4 viewProjection() const { return projectionMatrix() * viewMatrix(); }
     Frustum frustum() const { return frustumFromMatrix(viewProjection()); }
     // Whether a world-space box is at least partly inside this camera's view volume.
@@ -134,6 +138,7 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
 
     MeshRenderer() : Tracked<MeshRenderer>(this) {}
     static void describe(TypeBuilder<MeshRenderer>& b);
+    void awake() override;
 
     // A mesh built by code; wins over `mesh` and `shape`.
     void setMeshData(std::shared_ptr<const MeshData> data) { custom_ = std::move(data); }

@@ -23,11 +23,16 @@ Window* g_window = nullptr;     // the one a person sees
 Window* g_offscreen = nullptr;  // a headless run's, made for screenshots
 
 void initVideo(bool offscreen) {
-    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
-    // A headless run must never reach for a display, whatever the environment says.
-    if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        throw std::runtime_error(std::string("no video: ") + SDL_GetError());
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        // A headless run must never reach for a display, whatever the environment says.
+        if (offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw std::runtime_error(std::string("no video: ") + SDL_GetError());
+    }
+    // Held for the process: the GL driver stays loaded when a window closes, so a window reopens fast and
+    // the driver's own allocations are not reported as lost by leak checkers.
+    static bool held = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)held;
 }
 }  // namespace
 

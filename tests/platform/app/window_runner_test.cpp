@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/app/audio_device.h"
@@ -31,6 +32,8 @@ class WindowRun : public testing_support::EngineTest {
         static testing_support::TempDir cache;
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The offscreen window never has keyboard focus; SDL drops controller input without it.
+        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         setenv("MESA_SHADER_CACHE_DIR", (cache.path() / "mesa").c_str(), 1);
         setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
         setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
@@ -45,10 +48,11 @@ class WindowRun : public testing_support::EngineTest {
 struct Driver : Component {
     std::vector<std::function<void()>> steps;
     size_t next = 0;
+    int idle = 0;  // frames after the last step
     void update() override {
         if (next < steps.size())
             steps[next++]();
-        else
+        else if (++idle > 5)
             requestQuit();
     }
 };
@@ -108,10 +112,16 @@ TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
         [] { setScreenResolution(640, 360, false); },
         [] {},
         [&] { EXPECT_TRUE(takeScreenshot(engine(), out.path() / "window.png")); },
+        [] {
+            SDL_Event e{};
+            e.type = SDL_QUIT;  // what closing the window sends
+            push(e);
+        },
     };
     WindowOptions o;
     o.vsync = false;
     EXPECT_EQ(runWindowed(engine(), o), 0);
+    EXPECT_LE(d.idle, 1) << "closing the window ends the loop";
     EXPECT_EQ(clicks, 1) << "a click at the button's window position";
     EXPECT_TRUE(sawF9);
     EXPECT_TRUE(sawPageUp);
@@ -121,6 +131,75 @@ TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
     EXPECT_GT(engine().requireSystem<RenderSystem>().stats().drawCalls, 0);
     EXPECT_EQ(engine().requireSystem<RenderSystem>().window(), nullptr)
         << "the window let go of the renderer";
+}
+
+TEST_F(WindowRun, ControllersTouchesAndTypingFeedInput) {
+    auto& canvasObj = engine().createObject("Canvas");
+    canvasObj.addComponent<Canvas>().scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    auto& b = engine().createObject("Pad", &canvasObj.transform());
+    auto& r = b.addComponent<UiRect>();
+    r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+    r.sizeDelta = {640, 360};  // the bottom-left quarter of the screen
+    b.addComponent<Image>();
+    int clicks = 0;
+    b.addComponent<Button>().clickListeners.push_back([&] { ++clicks; });
+
+    SDL_Joystick* pad = nullptr;
+    float horizontal = 0, vertical = 0, gas = 0, cameraX = 0;
+    std::string typed;
+    auto finger = [](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 7;
+        e.tfinger.x = x;  // fractions of the window from the top left
+        e.tfinger.y = y;
+        push(e);
+    };
+    auto& d = engine().createObject("Driver").addComponent<Driver>();
+    d.steps = {
+        [&] {
+            int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                  SDL_CONTROLLER_BUTTON_MAX, 0);
+            ASSERT_GE(index, 0) << SDL_GetError();
+            pad = SDL_JoystickOpen(index);
+            ASSERT_NE(pad, nullptr) << SDL_GetError();
+        },
+        [] {},
+        [&] {
+            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX, -16384);
+            SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+        },
+        [] {},
+        [&] {
+            horizontal = input().virtualAxis("HorizontalJoystick");
+            vertical = input().virtualAxis("VerticalJoystick");
+            cameraX = input().virtualAxis("Camera X");
+            gas = input().virtualAxis("Gas");
+        },
+        [&] { finger(SDL_FINGERDOWN, 0.25f, 0.75f); },
+        [&] { finger(SDL_FINGERUP, 0.25f, 0.75f); },
+        [] {},
+        [] {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            std::strcpy(e.text.text, "h\xc3\xa9");
+            push(e);
+        },
+        [&] { typed = input().inputString(); },
+    };
+    WindowOptions o;
+    o.vsync = false;
+    EXPECT_EQ(runWindowed(engine(), o), 0);
+    EXPECT_NEAR(horizontal, 1, 1e-3);
+    EXPECT_NEAR(vertical, 1, 1e-3) << "stick up is +1";
+    EXPECT_NEAR(cameraX, -0.41f, 0.02) << "past the dead zone, rescaled";
+    EXPECT_NEAR(gas, 1, 1e-3);
+    EXPECT_EQ(clicks, 1) << "a finger tap at the button";
+    EXPECT_EQ(typed, "h\xc3\xa9");
+    if (pad) SDL_JoystickClose(pad);
 }
 
 TEST_F(WindowRun, AudioDeviceMixesTwoSourcesUnderTheMasterVolume) {

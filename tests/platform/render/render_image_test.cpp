@@ -24,6 +24,9 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 using namespace platform;
@@ -193,25 +196,25 @@ TEST_F(RenderImage, FieldOfViewAndFarClipChangeWhatIsDrawn) {
     cam.fieldOfView = 1;
     draw();
     expectNear(at(40, 10), {1, 1, 1}, "narrow view: the cube fills most of the screen");
+
+    // A half see-through red cube in front blends over the white one.
+    cam.fieldOfView = 60;
+    cube({0, 0, 20}, {1, 0, 0, 0.5f});
+    draw();
+    expectNear(at(160, 90), {1, 0.5f, 0.5f}, "blended over what lies behind");
 }
 
 TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.path() / "textures");
     std::filesystem::create_directories(dir.path() / "materials");
-    {
-        // A 1 x 1 green PNG, written by hand: signature, IHDR, IDAT, IEND.
-        const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
-                                     0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-                                     0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
-                                     0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0x60, 0xF8, 0xCF, 0x00,
-                                     0x00, 0x02, 0x02, 0x01, 0x00, 0x7B, 0x05, 0x2A, 0x39, 0x00, 0x00, 0x00,
-                                     0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        std::ofstream(dir.path() / "textures/green.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png), sizeof png);
-    }
+    const unsigned char green[] = {0, 255, 0};
+    stbi_write_png((dir.path() / "textures/green.png").c_str(), 1, 1, 3, green, 3);
     std::ofstream(dir.path() / "materials/grass.json")
         << R"({"color": [1, 1, 1, 1], "texture": "green.png"})";
+    const unsigned char halves[] = {255, 0, 0, 0, 0, 255};  // red | blue
+    stbi_write_png((dir.path() / "textures/halves.png").c_str(), 2, 1, 3, halves, 6);
+    std::ofstream(dir.path() / "materials/halves.json") << R"({"texture": "halves.png"})";
     content().addRoot(dir.path());
 
     Camera& cam = camera({0, 0, -3});
@@ -234,8 +237,15 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     Image& dial = image(canvas, {200, 100, 40, 40}, {1, 1, 1, 1});
     dial.fillMethod = FillMethod::Radial360;
     dial.fillAmount = 0.25f;  // the quarter from twelve to three o'clock
+    MeshRenderer& split = cube({-2, 0, 0}, Color::white());
+    split.setSharedMaterial(AssetRef<Material>::load("mat:halves"));
+    MeshRenderer& shifted = cube({2, 0, 0}, Color::white());
+    shifted.setSharedMaterial(AssetRef<Material>::load("mat:halves"));
+    shifted.setTextureOffset({0.5f, 0});
     draw();
     expectNear(atWorld(cam, {0, 0, -0.5f}), {0, 1, 0}, "textured cube");
+    expectNear(atWorld(cam, {-2.25f, 0, -0.5f}), {1, 0, 0}, "left half of the texture");
+    expectNear(atWorld(cam, {1.75f, 0, -0.5f}), {0, 0, 1}, "the same spot with the texture offset by half");
     expectNear(at(280, 40), {1, 1, 0}, "render texture in a UI image");
     expectNear(at(12, 122), {0.9f, 0.9f, 0.9f}, "button face");
     EXPECT_GT(countDark(10, 120, 160, 170), 100) << "the label's letters";
@@ -306,7 +316,13 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     frames(10);
     ASSERT_FALSE(p.particles().empty());
     struct Fps : Component {
-        void onGui() override { gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()}); }
+        void onGui() override {
+            gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()});
+            // Top-left origin of the check below: x 250..310, y 10..90.
+            gui::Style wrapped{16, Color::black()};
+            wrapped.wrap = true;
+            gui::label({250, 90, 60, 80}, "aaaa bbbb cccc", wrapped);
+        }
     };
     ui();
     engine().createObject("Fps").addComponent<Fps>();
@@ -315,6 +331,9 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     const Rgb mid = at(160, 90);
     EXPECT_GT(mid.r, 200) << "white billboards at the emitter";
     EXPECT_GT(countDark(5, 150, 100, 180), 20) << "overlay label";
+    // Wrapped at 60 px, the three words take three lines.
+    EXPECT_GT(countDark(250, 10, 310, 28), 10) << "first line";
+    EXPECT_GT(countDark(250, 48, 310, 66), 10) << "third line";
 }
 
 }  // namespace
