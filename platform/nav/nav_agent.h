@@ -48,6 +48,8 @@ class NavAgent final : public Component {
         if (target) setDestination(target->transform().position());
     }
     void ResetPath() { resetPath(); }
+    // A destination drawn at random on the surface (demos, wanderers).
+    void WalkToRandomPoint();
 
   private:
     friend class NavSystem;

@@ -156,7 +156,10 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
             cut.hmin = ymin - s.agentMaxClimb;
             cut.hmax = ymax + s.agentMaxClimb;  // the top's voxels round up
         } else {
-            // Closed shapes are not filled: the floor inside a box would be an island. Its top stays.
+            // Closed shapes are not filled: the floor inside a box would be an island. Its top stays. A
+            // tilted box (a ramp) has no flat top to keep, and hides no room for an island: it is left whole.
+            Vec3 boxUp = glm::normalize(Vec3(box.toWorld * Vec4(0, 1, 0, 0)));
+            if (std::abs(boxUp.y) < 0.995f) continue;
             if (ymax - ymin <= s.agentMaxClimb + 2 * s.cellHeight) continue;
             cut.hmin = ymin - s.cellHeight;
             cut.hmax = ymax - s.agentMaxClimb - s.cellHeight;

@@ -10,11 +10,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "platform/core/log.h"
 #include "platform/core/project.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_build.h"
+#include "platform/storage/data_directory.h"
 
 namespace platform {
 
@@ -51,6 +53,9 @@ struct NavSystem::Impl {
     dtCrowd* crowd = nullptr;
     dtQueryFilter filter;
     int polygons = 0;
+    float tileWidth = 0;
+    int maxTiles = 0, maxPolysPerTile = 0;
+    std::map<std::pair<int, int>, uint64_t> tileHashes;  // the tiles in the mesh now
     ~Impl() {
         dtFreeCrowd(crowd);
         dtFreeNavMeshQuery(query);
@@ -58,8 +63,7 @@ struct NavSystem::Impl {
     }
 };
 
-NavSystem::NavSystem(Engine& engine)
-    : engine_(engine), source_(staticColliderGeometry), cacheDir_(defaultCacheDirectory()) {
+NavSystem::NavSystem(Engine& engine) : engine_(engine), source_(staticColliderGeometry) {
     sceneSignature_ = sceneSignature();
     const auto& j = project().setting("navigation");
     if (!j.is_null()) {
@@ -73,13 +77,8 @@ NavSystem::NavSystem(Engine& engine)
 
 NavSystem::~NavSystem() = default;
 
-std::filesystem::path NavSystem::defaultCacheDirectory() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = xdg && *xdg     ? std::filesystem::path(xdg)
-                                 : home && *home ? std::filesystem::path(home) / ".local" / "share"
-                                                 : std::filesystem::temp_directory_path();
-    return base / "marrowvale" / "navcache";
+std::filesystem::path NavSystem::cacheDirectory() const {
+    return cacheDir_.empty() ? dataDirectoryPath() / "navcache" : cacheDir_;
 }
 
 void NavSystem::clearMemoryCache() { NavTileCache::instance().clear(); }
@@ -133,6 +132,12 @@ void NavSystem::build() {
 }
 
 void NavSystem::ensureBuilt() {
+    // A scene came or went, with its walkable geometry: looked at before every use, so the frame of a load
+    // already walks the new surface.
+    if (uint64_t sig = sceneSignature(); sig != sceneSignature_) {
+        sceneSignature_ = sig;
+        dirty_ = true;
+    }
     if (!dirty_ && impl_) return;
     dirty_ = false;
     try {
@@ -162,8 +167,9 @@ void NavSystem::rebuild() {
         else
             missing = true;
     }
-    if (missing && !cacheDir_.empty()) {
-        if (auto file = readNavCache(navCacheFile(cacheDir_, prep.hash), prep.hash)) {
+    const std::filesystem::path cacheDir = cacheDirectory();
+    if (missing) {
+        if (auto file = readNavCache(navCacheFile(cacheDir, prep.hash), prep.hash)) {
             for (auto& t : *file) cache.put(std::make_shared<const NavTile>(std::move(t)));
             for (size_t i = 0; i < tiles.size(); ++i)
                 if (!tiles[i] && (tiles[i] = cache.find(prep.tiles[i].hash))) ++st.fromFile;
@@ -175,44 +181,99 @@ void NavSystem::rebuild() {
         cache.put(tiles[i]);
         ++st.built;
     }
-    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0 && !cacheDir_.empty()) {
-        auto file = navCacheFile(cacheDir_, prep.hash);
+    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0) {
+        auto file = navCacheFile(cacheDir, prep.hash);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && !writeNavCache(file, prep.hash, tiles))
             logWarning("navigation: could not write the surface cache {}", file.string());
     }
 
+    st.patched = patch(tiles);
+    if (!st.patched) assemble(tiles);
+    st.polygons = impl_->polygons;
+    st.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stats_ = st;
+    log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from file{})",
+        st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile,
+        st.patched ? ", patched" : "");
+}
+
+namespace {
+
+int polyCount(const NavTile& t) { return reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount; }
+
+bool addTileData(dtNavMesh& mesh, const NavTile& t) {
+    auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
+    std::memcpy(data, t.data.data(), t.data.size());
+    if (dtStatusFailed(mesh.addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+        dtFree(data);
+        logWarning("navigation: tile {},{} was refused", t.x, t.y);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Swaps only the tiles that changed into the live surface; the crowd stays, and agents whose polygons went
+// are put back on the surface and find their way again. False when the surface must be assembled afresh.
+bool NavSystem::patch(const std::vector<std::shared_ptr<const NavTile>>& tiles) {
+    if (!impl_ || impl_->tileWidth != navTileWidth(settings_)) return false;
+    std::map<std::pair<int, int>, const NavTile*> next;
+    for (auto& t : tiles) {
+        if (t->data.empty()) continue;
+        if (polyCount(*t) > impl_->maxPolysPerTile) return false;
+        next[{t->x, t->y}] = t.get();
+    }
+    if (static_cast<int>(next.size()) > impl_->maxTiles) return false;
+    for (auto& [key, hash] : impl_->tileHashes) {
+        auto it = next.find(key);
+        if (it != next.end() && it->second->hash == hash) continue;
+        if (dtTileRef ref = impl_->mesh->getTileRefAt(key.first, key.second, 0))
+            impl_->mesh->removeTile(ref, nullptr, nullptr);
+    }
+    std::map<std::pair<int, int>, uint64_t> hashes;
+    impl_->polygons = 0;
+    for (auto& [key, t] : next) {
+        auto old = impl_->tileHashes.find(key);
+        if ((old != impl_->tileHashes.end() && old->second == t->hash) || addTileData(*impl_->mesh, *t)) {
+            hashes[key] = t->hash;
+            impl_->polygons += polyCount(*t);
+        }
+    }
+    impl_->tileHashes = std::move(hashes);
+    return true;
+}
+
+void NavSystem::assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles) {
     auto impl = std::make_unique<Impl>();
     int used = 0, maxPolys = 1;
     for (auto& t : tiles)
         if (!t->data.empty()) {
             ++used;
-            maxPolys = std::max(maxPolys, reinterpret_cast<const dtMeshHeader*>(t->data.data())->polyCount);
+            maxPolys = std::max(maxPolys, polyCount(*t));
         }
+    // Room for twice the tiles and polygons where the id space allows, so later changes patch in place.
+    int tileBits = ilog2(nextPow2(std::max(1, used) * 2));
+    if (tileBits + ilog2(nextPow2(maxPolys * 2)) > 22) tileBits = ilog2(nextPow2(std::max(1, used)));
+    if (tileBits + ilog2(nextPow2(maxPolys)) > 22)
+        throw std::runtime_error(fmt::format(
+            "{} tiles of up to {} polygons exceed the surface's id space; use larger cells or tiles", used,
+            maxPolys));
     dtNavMeshParams params{};
     params.tileWidth = params.tileHeight = navTileWidth(settings_);
-    params.maxTiles = nextPow2(std::max(1, used));
-    int tileBits = ilog2(params.maxTiles);
-    if (tileBits + ilog2(nextPow2(maxPolys)) > 22)
-        throw std::runtime_error(
-            fmt::format("{} tiles of up to {} polygons exceed the surface's id space; use larger "
-                        "cells or tiles",
-                        used, maxPolys));
+    params.maxTiles = 1 << tileBits;
     params.maxPolys = 1 << (22 - tileBits);
+    impl->tileWidth = params.tileWidth;
+    impl->maxTiles = params.maxTiles;
+    impl->maxPolysPerTile = params.maxPolys;
     impl->mesh = dtAllocNavMesh();
     if (!impl->mesh || dtStatusFailed(impl->mesh->init(&params)))
         throw std::runtime_error("cannot start a surface");
     for (auto& t : tiles) {
-        if (t->data.empty()) continue;
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t->data.size()), DT_ALLOC_PERM));
-        std::memcpy(data, t->data.data(), t->data.size());
-        if (dtStatusFailed(
-                impl->mesh->addTile(data, static_cast<int>(t->data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            logWarning("navigation: tile {},{} was refused", t->x, t->y);
-            continue;
-        }
-        impl->polygons += reinterpret_cast<const dtMeshHeader*>(t->data.data())->polyCount;
+        if (t->data.empty() || !addTileData(*impl->mesh, *t)) continue;
+        impl->tileHashes[{t->x, t->y}] = t->hash;
+        impl->polygons += polyCount(*t);
     }
     impl->query = dtAllocNavMeshQuery();
     if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, 4096)))
@@ -236,11 +297,6 @@ void NavSystem::rebuild() {
     for (auto& r : obstacles_)
         if (NavObstacle* o = r.get()) o->crowdIndex_ = -1;
     impl_ = std::move(impl);
-    st.polygons = impl_->polygons;
-    st.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    stats_ = st;
-    log("navigation: surface of {} tiles, {} polygons in {:.3f} s ({} built, {} from memory, {} from file)",
-        st.tiles, st.polygons, st.seconds, st.built, st.fromMemory, st.fromFile);
 }
 
 bool NavSystem::hasSurface() {
@@ -561,13 +617,6 @@ uint64_t NavSystem::sceneSignature() const {
     return sig;
 }
 
-void NavSystem::endFrame() {
-    // A scene came or went: its walkable geometry with it.
-    uint64_t sig = sceneSignature();
-    if (sig != sceneSignature_) dirty_ = true;
-    sceneSignature_ = sig;
-}
-
 // ---------------------------------------------------------------- components
 
 void NavAgent::describe(TypeBuilder<NavAgent>& b) {
@@ -587,7 +636,26 @@ void NavAgent::describe(TypeBuilder<NavAgent>& b) {
                 if (v != a.destination() || a.hasDestination_) a.setDestination(v);
             })
         .action("SetDestination", &NavAgent::SetDestination)
+        .action("WalkToRandomPoint", &NavAgent::WalkToRandomPoint)
         .action("ResetPath", &NavAgent::ResetPath);
+    // What the crowd reports, readable by scripts; writing it back unchanged is allowed, changing it is not.
+    auto readOnly = [&b]<class V>(const char* name, V (NavAgent::*get)() const) {
+        b.template property<V>(
+            name, [get](const NavAgent& a) { return (a.*get)(); },
+            [get, name](NavAgent& a, V v) {
+                if (!(v == (a.*get)())) throw FieldError(std::string(name) + " is read-only");
+            });
+    };
+    readOnly.operator()<float>("remainingDistance", &NavAgent::remainingDistance);
+    readOnly.operator()<bool>("pathPending", &NavAgent::pathPending);
+    readOnly.operator()<bool>("hasPath", &NavAgent::hasPath);
+    readOnly.operator()<Vec3>("velocity", &NavAgent::velocity);
+    readOnly.operator()<Vec3>("desiredVelocity", &NavAgent::desiredVelocity);
+}
+
+void NavAgent::WalkToRandomPoint() {
+    NavHit p = object().engine().requireSystem<NavSystem>().randomPoint();
+    if (p.found) setDestination(p.point);
 }
 
 bool NavAgent::setDestination(const Vec3& target) {

@@ -13,6 +13,7 @@ namespace platform {
 
 class NavAgent;
 class NavObstacle;
+struct NavTile;
 
 struct NavHit {
     bool found = false;
@@ -30,6 +31,7 @@ struct NavBuildStats {
     int fromMemory = 0;  // tiles taken from this run's cache
     int fromFile = 0;    // tiles read from the cache file in the data directory
     int polygons = 0;
+    bool patched = false;  // changed tiles swapped into the live surface; the crowd kept walking
     double seconds = 0;
     uint64_t hash = 0;
 };
@@ -43,10 +45,9 @@ class NavSystem final : public EngineSystem {
     void setGeometrySource(NavGeometrySource source);
     void setSettings(const NavBuildSettings& settings);
     const NavBuildSettings& settings() const { return settings_; }
-    // Surface cache files go here; by default the data directory's "navcache" folder.
+    // Surface cache files go here; by default the data directory's "navcache" folder (it follows --data-dir).
     void setCacheDirectory(std::filesystem::path dir) { cacheDir_ = std::move(dir); }
-    const std::filesystem::path& cacheDirectory() const { return cacheDir_; }
-    static std::filesystem::path defaultCacheDirectory();
+    std::filesystem::path cacheDirectory() const;
     // Forgets tiles built in this run (the cache file stays).
     static void clearMemoryCache();
 
@@ -66,9 +67,11 @@ class NavSystem final : public EngineSystem {
     // Corners of the shortest path from `from` to `to` on the surface; empty when there is none.
     std::vector<Vec3> findPath(const Vec3& from, const Vec3& to);
 
-    // Frame seams: the crowd moves after every frame update, a changed scene set marks the surface dirty.
+    // A scene load builds the surface in the frame it happens, so play never waits on it later.
+    void applySceneLoads() override { buildIfScenesChanged(); }
+    // The crowd moves in the animation seam, after every frame update.
     void animate(float dt) override;
-    void endFrame() override;
+    void endFrame() override { buildIfScenesChanged(); }
 
     // Agents and obstacles join and leave as they are enabled and disabled.
     void add(NavAgent& agent);
@@ -81,7 +84,12 @@ class NavSystem final : public EngineSystem {
 
   private:
     void ensureBuilt();
+    void buildIfScenesChanged() {
+        if (sceneSignature() != sceneSignature_) ensureBuilt();
+    }
     void rebuild();
+    bool patch(const std::vector<std::shared_ptr<const NavTile>>& tiles);
+    void assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles);
     void gather(NavGeometry& out);
     void syncAgent(NavAgent& a);
     void readAgent(NavAgent& a, float dt);

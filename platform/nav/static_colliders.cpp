@@ -2,14 +2,18 @@
 #include "platform/core/engine.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
 
 namespace platform {
 
-void staticColliderGeometry(Engine& engine, const NavBuildSettings& settings, NavGeometry& out) {
-    for (Collider* c : engine.findObjectsOfType<Collider>()) {
-        if (!c->enabled() || c->isTrigger || dynamic_cast<WheelCollider*>(c)) continue;
+void staticColliderGeometry(Engine&, const NavBuildSettings& settings, NavGeometry& out) {
+    PhysicsWorld* world = PhysicsWorld::get();
+    if (!world) return;  // no collider ever woke up
+    world->syncNow();    // colliders of a scene loaded this frame join the world here
+    for (Collider* c : world->staticColliders()) {
+        if (!c->isActiveAndEnabled() || c->isTrigger || dynamic_cast<WheelCollider*>(c)) continue;
         if (c->attachedRigidbody() || c->getComponentInParent<Rigidbody>()) continue;
         auto kind = settings.obstacleLayers.contains(c->object().layer()) ? NavGeometry::Kind::Obstacle
                                                                           : NavGeometry::Kind::Walkable;

@@ -57,6 +57,11 @@ TEST_F(NavTest, NearestPointFindsTheFloorAndNeverTheInsideOfSolids) {
     y.extra.push_back(
         {at({12, 5, 12}), Vec3{0}, {6, 10, 6}, NavGeometry::Kind::Walkable});  // a block with a roof
     y.extra.push_back({at({-12, 5, 12}), Vec3{0}, {6, 10, 6}, NavGeometry::Kind::Obstacle});  // cut out whole
+    // A ramp 10 m long, tilted up by 15 degrees: a closed box too, but its top is the way up.
+    y.extra.push_back({at({-12, 1.3f, -10}) * glm::mat4_cast(euler(-15, 0, 0)),
+                       Vec3{0},
+                       {3, 0.3f, 10},
+                       NavGeometry::Kind::Walkable});
     NavSystem& n = yard(y);
 
     NavHit floor = n.nearestPoint({3, 1, 3}, 2);
@@ -75,7 +80,8 @@ TEST_F(NavTest, NearestPointFindsTheFloorAndNeverTheInsideOfSolids) {
         {{12, 0, 12}, 1.0f, false},    // the floor inside a closed block is no island
         {{12, 10, 12}, 1.0f, true},    // but its roof is walkable
         {{-12, 10, 12}, 1.0f, false},  // an obstacle has no roof
-        {{-12, 0, 12}, 1.0f, false},  {{100, 0, 100}, 5.0f, false},  // off the yard
+        {{-12, 0, 12}, 1.0f, false},    {{100, 0, 100}, 5.0f, false},  // off the yard
+        {{-12, 1.7f, -10}, 0.5f, true},                                // halfway up the ramp
     };
     for (const Case& c : cases) {
         NavHit h = n.nearestPoint(c.pos, c.within);
@@ -224,14 +230,26 @@ TEST_F(NavTest, CarvingObstacleCutsItsTilesAndFollowsWhenMoved) {
     EXPECT_FALSE(n.nearestPoint({10, 0, -12}, 1).found);
     EXPECT_TRUE(n.nearestPoint({10, 0, -6}, 0.5f).found);
 
+    // Someone walks on the far side meanwhile; the crate's tiles are swapped under the crowd, not rebuilt
+    // whole.
+    NavAgent& a = agent({-15, 0, 15});
+    a.setDestination({-15, 0, -15});
+    frames(30);
+    const int allTiles = n.lastBuild().tiles;
     crate.transform().setPosition({10, 1, -6});
     frames(1);
+    EXPECT_TRUE(n.lastBuild().patched);
+    EXPECT_LT(n.lastBuild().built, allTiles);
     EXPECT_TRUE(n.nearestPoint({10, 0, -12}, 0.5f).found);
     EXPECT_FALSE(n.nearestPoint({10, 0, -6}, 1).found);
+    EXPECT_TRUE(a.hasPath());
+    EXPECT_FALSE(a.pathPending());
 
     crate.setActive(false);
     frames(1);
     EXPECT_TRUE(n.nearestPoint({10, 0, -6}, 0.5f).found);
+    seconds(10);
+    EXPECT_LT(flat(a.transform().position(), {-15, 0, -15}), 0.1f);
 }
 
 TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild) {
@@ -264,8 +282,10 @@ TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild
     box("Pier", {0, -0.1f, -20}, {6, 0.2f, 10});
     frames(1);
     EXPECT_FALSE(n.nearestPoint({0, 0, -20}, 1).found);
+    const uint64_t before = n.lastBuild().hash;
     engine().addScene("Harbour", "scenes/Harbour.scene.json");
     frames(1);
+    EXPECT_NE(n.lastBuild().hash, before);  // built in the frame of the load, before anyone asks
     EXPECT_TRUE(n.nearestPoint({0, 0, -20}, 1).found);
 }
 
