@@ -263,3 +263,22 @@ TEST_F(AudioTest, ListenerVolumeIsAScriptStaticWithReset) {
     platform::Registry::instance().resetStatics();
     EXPECT_FLOAT_EQ(AudioListener::volume(), 1.0f);
 }
+
+TEST_F(AudioTest, RegisteredFieldsRoundTripAndActionsRunOnAFreshSource) {
+    const platform::TypeInfo* type = platform::Registry::instance().find("AudioSource");
+    ASSERT_NE(type, nullptr);
+    for (const char* name : {"clip", "volume", "pitch", "loop", "mute", "playOnAwake"})
+        EXPECT_NE(type->field(name), nullptr) << name;
+    auto& a = engine().createObject("a").addComponent<AudioSource>();
+    auto& b = engine().createObject("b").addComponent<AudioSource>();
+    for (const auto& f : type->fields) {
+        platform::Json saved = f.access.save(&a);
+        f.access.load(&b, saved, platform::ResolveContext());
+        EXPECT_EQ(f.access.save(&b), saved) << f.name;
+    }
+    for (const auto& action : type->actions)
+        if (action.arg == platform::ArgKind::None) action.call(a, nullptr, platform::ResolveContext());
+    // Read-only state refuses to be written.
+    EXPECT_THROW(type->field("isPlaying")->access.load(&a, true, platform::ResolveContext()),
+                 platform::FieldError);
+}
