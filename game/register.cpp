@@ -18,7 +18,7 @@ void registerAll() {
     platform::registerRenderTypes();
     platform::registerAudioTypes();
     platform::registerAnimationTypes();
-    platform::registerKitTypes();
+    platform::registerKitsTypes();
     registerStateTypes();
     registerScenesTypes();
     registerServicesTypes();
