@@ -36,7 +36,8 @@ TEST_F(ScreensTest, MenuGivesABrokePlayerFiveHundredAndPlayGoesByLevel) {
     struct Case {
         int lvl, money, shown;
         const char* destination;
-    } cases[] = {{0, 0, 500, "ToGarage"}, {1, 20, 20, "ToGarage"}, {2, 0, 500, "ToHome"}, {3, 7, 7, "ToHome"}};
+    } cases[] = {
+        {0, 0, 500, "ToGarage"}, {1, 20, 20, "ToGarage"}, {2, 0, 500, "ToHome"}, {3, 7, 7, "ToHome"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lvl);
         prefs().setInt("lvl", c.lvl);
@@ -241,7 +242,8 @@ TEST_F(ScreensTest, LayoutPanelFollowsTheCameraAspectAtItsThresholds) {
               "panel_4_3": "#n"}]})");
         load("Layout");
         game::Aspect_ratio::ratio->On_panel();
-        for (const char* p : {"Wide", "Standard", "Narrow"}) EXPECT_EQ(object(p).activeSelf(), p == c.panel) << p;
+        for (const char* p : {"Wide", "Standard", "Narrow"})
+            EXPECT_EQ(object(p).activeSelf(), p == c.panel) << p;
         for (SceneObject* r : engine().allRoots())
             if (r->keptAcrossLoads()) engine().destroyImmediate(*r);
     }
