@@ -60,6 +60,8 @@ void Ad::awake() {
 }
 
 void Ad::start() {
+    // A later copy removes itself in awake; it must not start a second set of requests meanwhile.
+    if (ad.get() != this) return;
     services().display().initialize([] {});
     RequestInterstitial();
     RequestRewarded();
