@@ -68,7 +68,7 @@ void PlayService::Report_Achiev() {
 
 void PlayService::GetAchiev(std::string id) {
     services().games().reportProgress(id, 100.0, [id](bool ok) {
-        if (ok) platform::log("Achiev gotten{}", id);
+        if (ok) platform::log("Achiev gotten {}", id);
     });
 }
 

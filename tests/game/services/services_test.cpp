@@ -184,8 +184,8 @@ TEST_F(PlayServiceTest, SignInReportsTheGemScoreAndTheAchievementsTheStoreEarned
     EXPECT_TRUE(logged("service: games.score"));
     EXPECT_TRUE(logged("success leaderboard"));
     EXPECT_EQ(granted(), 2);
-    EXPECT_TRUE(logged("Achiev gotten" + id(1)));
-    EXPECT_TRUE(logged("Achiev gotten" + id(2)));
+    EXPECT_TRUE(logged("Achiev gotten " + id(1)));
+    EXPECT_TRUE(logged("Achiev gotten " + id(2)));
 }
 
 TEST_F(PlayServiceTest, OnlySlotsTwoToFiveEarnAchievements) {
@@ -193,7 +193,7 @@ TEST_F(PlayServiceTest, OnlySlotsTwoToFiveEarnAchievements) {
     EXPECT_EQ(granted(), 0);
     start(0, {"ind2", "ind3", "ind4", "ind5"});
     EXPECT_EQ(granted(), 4);
-    EXPECT_TRUE(logged("Achiev gotten" + id(6)));
+    EXPECT_TRUE(logged("Achiev gotten " + id(6)));
 }
 
 TEST_F(PlayServiceTest, FailedSignInReportsNothing) {
