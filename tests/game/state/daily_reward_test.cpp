@@ -41,15 +41,17 @@ class DailyRewardTest : public game_testing::GameTest {
             return R"({"name": "Flip)" + n + R"(", "children": [
                 {"name": "Face", "children": [{"id": "value)" +
                    n + R"(", "name": "Value", "components": [{"type": "Text"}]}]},
-                {"name": "Card)" +
-                   n + R"("}]})";
+                {"id": "card)" +
+                   n + R"(", "name": "Card)" + n + R"(", "components": [{"type": "Button",
+                 "onClick": {"target": "#reward:DailyReward", "action": "GetObject", "arg": "#card)" +
+                   n + R"("}}]}]})";
         };
         scene("Menu", R"(
             {"name": "Store", "components": [{"type": "Save"}]},
             {"id": "button", "name": "RewardButton", "components": [{"type": "Button"}, {"type": "Animator"}]},
             {"id": "panel", "name": "Cards", "active": false, "children": [)" +
                           card(0) + "," + card(1) + R"(]},
-            {"name": "Reward", "components": [{"type": "DailyReward", "rewardbut": "#button:Button",
+            {"id": "reward", "name": "Reward", "components": [{"type": "DailyReward", "rewardbut": "#button:Button",
               "rewbutton": "#button:Animator", "PanelGame": "#panel",
               "text": ["#value0:Text", "#value1:Text"]}]})");
         load("Menu");
@@ -75,8 +77,8 @@ TEST_F(DailyRewardTest, ClaimStampsTheDayPaysTheCardAndClosesThePanel) {
     EXPECT_EQ(prefs().getInt("month"), 3);
     EXPECT_EQ(prefs().getInt("year"), 2026);
 
-    reward().GetObject(card(0));
-    reward().GetObject(card(1));  // one card per visit
+    component<Button>("Card0").Click();  // the card's button passes itself, as the scene file binds it
+    reward().GetObject(card(1));         // one card per visit
     seconds(1.05f);
     EXPECT_EQ(game::Save::save->gem, value);
     EXPECT_NEAR(object("Flip0").transform().eulerAngles().y, 180, 1e-3f);  // 3 degrees a frame for 60 frames
