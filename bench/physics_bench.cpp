@@ -73,6 +73,7 @@ struct Ours {
     PhysicsWorld* world = nullptr;
     std::vector<Rigidbody*> cars;
     std::vector<WheelCollider*> wheels;
+    std::vector<SceneObject*> blocks;
     Ours() {
         engine = std::make_unique<Engine>();
         registerPhysicsTypes();
@@ -80,11 +81,17 @@ struct Ours {
         SceneObject& ground = engine->createObject("Ground");
         ground.transform().setPosition({600, -0.5f, 500});
         ground.addComponent<BoxCollider>().size = {1400, 1, 1200};
-        for (const Block& b : city()) {
-            SceneObject& o = engine->createObject("Block");
-            o.transform().setPosition(b.center);
-            o.addComponent<BoxCollider>().size = b.size;
+        {
+            // As a scene file loads: fields are set before the colliders wake.
+            Engine::BuildScope scope(*engine);
+            for (const Block& b : city()) {
+                SceneObject& o = engine->createObject("Block");
+                o.transform().setPosition(b.center);
+                o.addComponent<BoxCollider>().size = b.size;
+                blocks.push_back(&o);
+            }
         }
+        for (SceneObject* o : blocks) engine->activateTree(*o);
         for (int i = 0; i < kCars; ++i) {
             SceneObject& car = engine->createObject("Car");
             car.transform().setPosition(carStart(i));
@@ -243,6 +250,8 @@ void BM_Ray10m_Ours(benchmark::State& state) {
             if (o.world->raycast(p.origins[i], p.dirs[i], 10)) ++hits;
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.origins.size()));
+    state.counters["objects"] = o.world->colliderObjectCount();
+    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 void BM_Ray10m_Raw(benchmark::State& state) {
     Raw& r = raw();
@@ -258,6 +267,8 @@ void BM_Ray10m_Raw(benchmark::State& state) {
         }
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(p.origins.size()));
+    state.counters["objects"] = r.world.getNumCollisionObjects();
+    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
 void BM_Overlap60_Ours(benchmark::State& state) {

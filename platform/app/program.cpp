@@ -13,6 +13,7 @@
 #include "platform/input/input.h"
 #include "platform/input/register_input.h"
 #include "platform/kits/register_kits.h"
+#include "platform/physics/register_physics.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
@@ -152,6 +153,7 @@ void addEngineSystems(Engine& engine) {
 
 void registerEngineTypes() {
     registerAudioTypes();
+    registerPhysicsTypes();
     registerInputTypes();
     registerUiTypes();
     registerKitsTypes();

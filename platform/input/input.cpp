@@ -120,6 +120,7 @@ void Input::keyTap(std::string_view name) {
     keyDown(name);
     keyUp(name);
 }
+void Input::keyRepeat(std::string_view name) { push({Ev::KeyRepeat, keyName(name)}); }
 void Input::pointerMoved(Vec2 position) { push({Ev::Move, {}, 0, position}); }
 void Input::mouseMotion(Vec2 delta) { push({Ev::Motion, {}, 0, delta}); }
 void Input::mouseButtonDown(int button, Vec2 position) { push({Ev::ButtonDown, {}, button, position}); }
@@ -138,7 +139,7 @@ void Input::releaseAll() { push({Ev::ReleaseAll}); }
 
 void Input::sampleInput() {
     for (auto it = keys_.begin(); it != keys_.end();) {
-        it->second.down = it->second.up = false;
+        it->second.down = it->second.up = it->second.repeat = false;
         if (!it->second.held)
             it = keys_.erase(it);
         else
@@ -180,6 +181,9 @@ void Input::sampleInput() {
         std::string channel, second;
         bool stateChange = true;
         switch (e.type) {
+            case Ev::KeyRepeat:
+                stateChange = false;
+                [[fallthrough]];
             case Ev::KeyDown:
             case Ev::KeyUp:
                 channel = "k" + e.name;
@@ -233,6 +237,11 @@ bool Input::apply(const Event& e) {
             if (s.held) return false;  // auto-repeat
             s.held = s.down = true;
             return true;
+        }
+        case Ev::KeyRepeat: {
+            auto it = keys_.find(e.name);
+            if (it != keys_.end() && it->second.held) it->second.repeat = true;
+            return false;
         }
         case Ev::KeyUp: {
             auto it = keys_.find(e.name);
@@ -343,6 +352,10 @@ bool Input::getKeyDown(std::string_view name) const {
 bool Input::getKeyUp(std::string_view name) const {
     auto* s = keyState(name);
     return s && s->up;
+}
+bool Input::getKeyRepeat(std::string_view name) const {
+    auto* s = keyState(name);
+    return s && (s->down || s->repeat);
 }
 bool Input::anyKey() const {
     return std::any_of(keys_.begin(), keys_.end(), [](auto& k) { return k.second.held; });

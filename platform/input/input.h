@@ -51,6 +51,10 @@ struct AxisSettings {
     static AxisSettings fromJson(const nlohmann::json& j, const std::string& where);
 };
 
+// A window runner feeds it before each runFrame: key events by keyName(SDL_GetKeyName(sym)) (keyRepeat for
+// repeats), positions flipped to y up (y = screen height - window y), touch fingers as small ids from 0, text
+// input as typed. Touch-synthesised mouse events must be dropped (they would press the UI twice), text input
+// runs while ui().focused() is set, and focus loss calls releaseAll().
 class Input final : public EngineSystem {
   public:
     // The pointer id of the mouse in UI events; touches use their own ids (0 and up).
@@ -69,8 +73,10 @@ class Input final : public EngineSystem {
     void keyDown(std::string_view name);
     void keyUp(std::string_view name);
     void keyTap(std::string_view name);  // down next frame, up the frame after
-    void pointerMoved(Vec2 position);    // absolute; the delta follows from successive positions
-    void mouseMotion(Vec2 delta);        // relative motion that does not move the pointer (captured mouse)
+    // The backend's auto-repeat of a held key (typing a run of deletes); only getKeyRepeat sees it.
+    void keyRepeat(std::string_view name);
+    void pointerMoved(Vec2 position);  // absolute; the delta follows from successive positions
+    void mouseMotion(Vec2 delta);      // relative motion that does not move the pointer (captured mouse)
     void mouseButtonDown(int button, Vec2 position);  // 0 left, 1 right, 2 middle
     void mouseButtonUp(int button, Vec2 position);
     void wheel(Vec2 notches);  // y > 0 away from the user
@@ -88,6 +94,8 @@ class Input final : public EngineSystem {
     bool getKey(std::string_view name) const;
     bool getKeyDown(std::string_view name) const;
     bool getKeyUp(std::string_view name) const;
+    // Down this frame, or held and repeated by the backend this frame.
+    bool getKeyRepeat(std::string_view name) const;
     bool anyKey() const;
     bool anyKeyDown() const;
 
@@ -145,7 +153,7 @@ class Input final : public EngineSystem {
 
   private:
     struct State {
-        bool held = false, down = false, up = false;
+        bool held = false, down = false, up = false, repeat = false;
     };
     struct VirtualButton {
         bool pressed = false, pendingDown = false, pendingUp = false;
@@ -154,6 +162,7 @@ class Input final : public EngineSystem {
     enum class Ev {
         KeyDown,
         KeyUp,
+        KeyRepeat,
         Move,
         Motion,
         ButtonDown,

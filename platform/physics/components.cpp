@@ -232,24 +232,17 @@ void Rigidbody::addTorque(const Vec3& t, ForceMode mode) {
             torque_ += t;
             break;
         case ForceMode::Acceleration:
-        case ForceMode::VelocityChange: {
-            // Scaled by the inertia so that the change of spin is what was asked.
-            Vec3 dw = mode == ForceMode::VelocityChange ? t : t * time().fixedDeltaTime;
-            if (mode == ForceMode::Acceleration) {
-                if (b) {
-                    btMatrix3x3 inv = b->getInvInertiaTensorWorld();
-                    torque_ += toVec(inv.inverse() * toBt(t));
-                }
-                break;
-            }
-            setAngularVelocity(angularVelocity() + dw);
+            // The torque that gives this angular acceleration whatever the body's inertia.
+            if (b) torque_ += toVec(b->getInvInertiaTensorWorld().inverse() * toBt(t));
             break;
-        }
         case ForceMode::Impulse:
             if (b) {
                 b->applyTorqueImpulse(toBt(t));
                 b->activate(true);
             }
+            break;
+        case ForceMode::VelocityChange:
+            setAngularVelocity(angularVelocity() + t);
             break;
     }
 }

@@ -41,6 +41,7 @@ struct PhysicsProxy {
     btVector3 gravity{0, 0, 0};
     uint8_t axes = 0xFF;
     int groundedWheels = 0;
+    size_t index = 0;    // place in the world's list
     int freshSteps = 0;  // static geometry is checked every step while this counts down
 
     bool dynamic() const { return body && compound && !kinematic; }

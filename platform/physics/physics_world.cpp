@@ -236,8 +236,6 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
-        // Static boxes sleep; their bounds are refreshed when the sync sees them move.
-        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
@@ -271,7 +269,11 @@ struct PhysicsWorld::Impl {
                 c->child_ = -1;
             }
         if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
-        std::erase(proxies, p);
+        // Swap-remove: scenes unload thousands of colliders at once.
+        PhysicsProxy* last = proxies.back();
+        proxies[p->index] = last;
+        last->index = p->index;
+        proxies.pop_back();
         delete p;
     }
 
@@ -325,6 +327,7 @@ struct PhysicsWorld::Impl {
         p->lastRot = c.transform().rotation();
         p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
+        p->index = proxies.size();
         proxies.push_back(p);
         c.proxy_ = p;
         c.child_ = -1;
@@ -494,6 +497,7 @@ struct PhysicsWorld::Impl {
         p->body = &rb;
         p->compound = true;
         rb.proxy_ = p;
+        p->index = proxies.size();
         proxies.push_back(p);
         bodies.push_back(&rb);
         // Colliders below it that now belong to it move over.
@@ -870,6 +874,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 mount, up, point, normal;
         float fraction;
         PhysicsProxy* ground;
+        Collider* groundCollider;
         bool hit;
     };
     thread_local std::vector<Contact> contacts;
@@ -893,7 +898,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 to = mount - up * length;
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
         world.rayTest(mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.hasHit()};
+        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
         if (c.hit) {
             c.point = mount.lerp(to, ray.m_closestHitFraction);
             c.normal = ray.normal.normalized();
@@ -1003,7 +1008,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         w.hit_.force = load;
         w.hit_.forwardSlip = spin * r - vLong;
         w.hit_.sidewaysSlip = vLat;
-        w.hit_.collider = c.ground ? hitCollider(c.ground, nullptr) : nullptr;
+        w.hit_.collider = c.groundCollider;
         w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
     }
 }

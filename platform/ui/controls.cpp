@@ -125,19 +125,19 @@ void InputField::processTyping(const Input& in) {
         }
         i = next;
     }
-    if (in.getKeyDown("backspace") && caret_ > 0) {
+    if (in.getKeyRepeat("backspace") && caret_ > 0) {
         size_t from = utf8Offset(text, caret_ - 1);
         text.erase(from, utf8Offset(text, caret_) - from);
         --caret_;
         dirty = true;
     }
-    if (in.getKeyDown("delete") && caret_ < length) {
+    if (in.getKeyRepeat("delete") && caret_ < length) {
         size_t from = utf8Offset(text, caret_);
         text.erase(from, utf8Offset(text, caret_ + 1) - from);
         dirty = true;
     }
-    if (in.getKeyDown("left")) caret_ = std::max(0, caret_ - 1);
-    if (in.getKeyDown("right")) caret_ = std::min(utf8Length(text), caret_ + 1);
+    if (in.getKeyRepeat("left")) caret_ = std::max(0, caret_ - 1);
+    if (in.getKeyRepeat("right")) caret_ = std::min(utf8Length(text), caret_ + 1);
     if (in.getKeyDown("home")) caret_ = 0;
     if (in.getKeyDown("end")) caret_ = utf8Length(text);
     if (dirty) changed();

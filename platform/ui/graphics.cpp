@@ -16,7 +16,7 @@ void Text::describe(TypeBuilder<Text>& t) {
     t.field("text", &Text::text).field("fontSize", &Text::fontSize);
     t.field("color", static_cast<Color Text::*>(&Text::color));
     t.field("raycastTarget", static_cast<bool Text::*>(&Text::raycastTarget));
-    t.field("alignment", &Text::alignment).field("font", &Text::font);
+    t.field("alignment", &Text::alignment).field("font", &Text::font).field("wrap", &Text::wrap);
     t.action("SetText", &Text::SetText);
 }
 

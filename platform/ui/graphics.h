@@ -31,6 +31,7 @@ class Text final : public Graphic {
     int fontSize = 14;  // canvas units
     TextAlignment alignment = TextAlignment::UpperLeft;
     std::string font;  // font asset name for the renderer; empty is the default font
+    bool wrap = true;  // breaks lines at the rectangle's width; off, a line runs on past it
 
     Text() {
         raycastTarget = false;

@@ -25,6 +25,7 @@ void label(const Rect& rect, std::string_view text, const Style& style) {
     item.fontSize = style.fontSize;
     item.alignment = style.alignment;
     item.font = style.font;
+    item.wrap = style.wrap;
     ui().overlay().push_back(std::move(item));
 }
 

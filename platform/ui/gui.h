@@ -14,6 +14,7 @@ struct Style {
     Color color = Color::white();
     TextAlignment alignment = TextAlignment::UpperLeft;
     std::string font;
+    bool wrap = false;
 };
 
 void label(const Rect& rect, std::string_view text, const Style& style = {});

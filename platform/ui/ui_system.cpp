@@ -140,6 +140,8 @@ PointerReceiver* UiSystem::receiverOf(const SceneObject& o, bool includeDisabled
     return nullptr;
 }
 
+bool UiSystem::overUi(Vec2 screen) const { return hitTest(screen) != nullptr; }
+
 PointerReceiver* UiSystem::receiverAt(Vec2 screen) const {
     SceneObject* top = hitTest(screen);
     return top ? receiverOf(*top) : nullptr;
@@ -160,6 +162,12 @@ PointerEvent UiSystem::event(const Held& h, PointerPhase phase, Vec2 position) c
 
 void UiSystem::sampleInput() {
     std::erase_if(held_, [](const Held& h) { return !h.receiver; });
+    // A script press whose object was destroyed lifts its finger, as the hand would leave the glass.
+    std::erase_if(scriptPresses_, [&](const auto& p) {
+        if (p.first) return false;
+        if (const Touch* t = input_.touch(p.second)) input_.touchEnded(p.second, t->position);
+        return true;
+    });
     for (Held& h : held_)
         if (PointerReceiver* r = h.receiver.get(); r && r->isActiveAndEnabled())
             engine_.guarded(*r, "beforePointers", [r] { r->beforePointers(); });
@@ -357,6 +365,7 @@ std::vector<UiDrawItem> UiSystem::buildDrawList() const {
                     item.fontSize = static_cast<float>(text->fontSize) * scale;
                     item.alignment = text->alignment;
                     item.font = text->font;
+                    item.wrap = text->wrap;
                     out.push_back(item);
                     if (editing && editing->textComponent.get() == text) {
                         // The caret: a thin bar after the characters before it.

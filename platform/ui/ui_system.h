@@ -29,6 +29,8 @@ class UiSystem final : public EngineSystem {
     // The topmost object under a screen point whose graphic takes raycasts (or a control with no graphic),
     // null over empty screen. Hidden, disabled and clipped-away elements are skipped.
     SceneObject* hitTest(Vec2 screen) const;
+    // True where a touch would land on the UI rather than pass through to the world (camera drags ask this).
+    bool overUi(Vec2 screen) const;
     // The control a press at this point would reach.
     PointerReceiver* receiverAt(Vec2 screen) const;
     // The control on `o` or above it (within its canvas) that takes its presses.

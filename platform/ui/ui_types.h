@@ -78,11 +78,13 @@ struct UiDrawItem {
     Rect uv{0, 0, 1, 1};
     FillMethod fillMethod = FillMethod::Horizontal;
     float fillAmount = 1;
-    // Text: the string, its size in pixels (canvas scaling applied), its placement inside `rect`, its font.
+    // Text: the string (UTF-8, '\n' breaks lines), its size in pixels (canvas scaling applied), its placement
+    // inside `rect`, its font.
     std::string text;
     float fontSize = 0;
     TextAlignment alignment = TextAlignment::UpperLeft;
     std::string font;
+    bool wrap = false;  // break lines at rect's width
     int sortOrder = 0;  // the canvas's order; the overlay is drawn above every canvas
 };
 

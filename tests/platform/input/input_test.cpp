@@ -54,9 +54,14 @@ TEST_F(InputTest, KeysAreDownHeldAndUpOnceEachAndQuickTapsSpanTwoFrames) {
     EXPECT_TRUE(keys("f9").held && keys("f9").down && !keys("f9").up);
     frames(1);
     EXPECT_TRUE(keys("f9").held && !keys("f9").down);
-    in().keyDown("f9");  // auto-repeat is not a new press
+    in().keyDown("f9");  // auto-repeat is not a new press ...
     frames(1);
     EXPECT_FALSE(keys("f9").down);
+    in().keyRepeat("f9");  // ... but shows to those who type
+    frames(1);
+    EXPECT_TRUE(in().getKeyRepeat("f9") && !keys("f9").down);
+    frames(1);
+    EXPECT_FALSE(in().getKeyRepeat("f9"));
     in().keyUp("f9");
     frames(1);
     EXPECT_TRUE(!keys("f9").held && keys("f9").up);

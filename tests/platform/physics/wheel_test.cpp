@@ -109,6 +109,9 @@ TEST_F(WheelTest, SettlesWhenParkedWithoutJitter) {
         WheelHit hit;
         ASSERT_TRUE(w->getGroundHit(hit));
         EXPECT_NEAR(hit.force, 1500 * 9.81f / 4, 300);  // each wheel carries about a quarter
+        ASSERT_TRUE(hit.collider);
+        EXPECT_EQ(hit.collider->object().name, "Ground");
+        EXPECT_NEAR(hit.normal.y, 1, 1e-4);
         EXPECT_NEAR(w->compression(), hit.force / 25000, 0.01f);
         Vec3 p;
         Quat r;

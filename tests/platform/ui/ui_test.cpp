@@ -233,6 +233,16 @@ TEST_F(UiTest, ClickFiresOnlyOnReleaseOverTheSameButtonAndPressAndReleaseCarryTh
     gas.object().setActive(false);
     touch(TouchPhase::Ended, {50, 50});
     EXPECT_EQ(recorder->calls, (std::vector<Json>{{"Pedal", 1.0}, {"Pedal", 0.0}}));
+
+    // Two fingers on one pedal: it is let go when the last one lifts.
+    gas.object().setActive(true);
+    recorder->calls.clear();
+    touch(TouchPhase::Began, {50, 50}, 1);
+    touch(TouchPhase::Began, {60, 60}, 2);
+    touch(TouchPhase::Ended, {50, 50}, 1);
+    EXPECT_EQ(recorder->calls, (std::vector<Json>{{"Pedal", 1.0}}));
+    touch(TouchPhase::Ended, {60, 60}, 2);
+    EXPECT_EQ(recorder->calls, (std::vector<Json>{{"Pedal", 1.0}, {"Pedal", 0.0}, {"Hit"}}));
 }
 
 TEST_F(UiTest, ScriptsTapAsFingersDoAndAreToldWhyTheyCannot) {
