@@ -1,0 +1,48 @@
+// Sound clips: PCM samples read from WAV files under content/audio/ or synthesised, shared as "clip:NAME"
+// assets.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/asset.h"
+
+namespace platform {
+
+class AudioClip : public Asset {
+  public:
+    static constexpr const char* kKind = "clip";
+
+    // Interleaved samples in [-1, 1]; `channels` is 1 or 2.
+    AudioClip(std::vector<float> samples, int channels, int sampleRate);
+
+    // A sine tone at half of full scale, faded in and out over a few milliseconds so it does not click.
+    static std::shared_ptr<AudioClip> tone(float frequency, float seconds, int sampleRate = 44100);
+    // 8- or 16-bit PCM, mono or stereo, any rate. Throws AssetError naming `source` and the problem.
+    static std::shared_ptr<AudioClip> fromWav(const std::vector<std::uint8_t>& bytes,
+                                              const std::string& source);
+    static std::shared_ptr<AudioClip> loadWav(const std::filesystem::path& path);
+
+    int channels() const { return channels_; }
+    int sampleRate() const { return sampleRate_; }
+    std::int64_t frames() const { return static_cast<std::int64_t>(samples_.size()) / channels_; }
+    double length() const { return static_cast<double>(frames()) / sampleRate_; }
+    const std::vector<float>& samples() const { return samples_; }
+    float sample(std::int64_t frame, int channel) const {
+        return samples_[static_cast<size_t>(frame * channels_ + channel)];
+    }
+
+  private:
+    std::vector<float> samples_;
+    int channels_;
+    int sampleRate_;
+};
+
+// Registers the "clip" asset kind: "clip:NAME" loads content/audio/NAME.wav (NAME may hold folders);
+// "clip:tone/440/0.5" is a synthesised 440 Hz tone of 0.5 s.
+void registerClipLoader();
+
+}  // namespace platform
