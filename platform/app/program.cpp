@@ -8,9 +8,13 @@
 #include "platform/app/script_runner.h"
 #include "platform/core/content.h"
 #include "platform/core/project.h"
+#include "platform/input/input.h"
+#include "platform/input/register_input.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
+#include "platform/ui/register_ui.h"
+#include "platform/ui/ui_system.h"
 
 #ifndef MARROWVALE_CONTENT_DIR
 #define MARROWVALE_CONTENT_DIR "content"
@@ -39,22 +43,66 @@ void echoToStdout(LogLevel level, const std::string& line) {
 Json prefValue(const std::string& key) {
     Preferences& p = prefs();
     switch (p.kind(key).value_or(PrefKind::String)) {
-        case PrefKind::Int: return p.getInt(key);
-        case PrefKind::Float: return p.getFloat(key);
-        case PrefKind::String: return p.hasKey(key) ? Json(p.getString(key)) : Json();
+        case PrefKind::Int:
+            return p.getInt(key);
+        case PrefKind::Float:
+            return p.getFloat(key);
+        case PrefKind::String:
+            return p.hasKey(key) ? Json(p.getString(key)) : Json();
     }
     return Json();
 }
 
 // Commands a script reaches through the engine modules.
-void addModuleCommands(ScriptRunner& runner, Engine&) {
+void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    runner.addCommand("key", [&engine](const std::vector<ScriptToken>& t) {
+        if (t.size() < 2) throw ScriptError("expected: key down|up|tap NAME");
+        std::string name = t[1].text;
+        for (size_t i = 2; i < t.size(); ++i) name += " " + t[i].text;  // "page up", "left shift"
+        Input& in = engine.requireSystem<Input>();
+        if (t[0].text == "down")
+            in.keyDown(name);
+        else if (t[0].text == "up")
+            in.keyUp(name);
+        else if (t[0].text == "tap")
+            in.keyTap(name);
+        else
+            throw ScriptError("expected: key down|up|tap NAME");
+    });
+    runner.addCommand("axis", [&engine](const std::vector<ScriptToken>& t) {
+        Json v = t.size() == 2 ? t[1].value() : Json();
+        if (!v.is_number()) throw ScriptError("expected: axis NAME VALUE");
+        engine.requireSystem<Input>().setVirtualAxis(t[0].text, v.get<float>());
+    });
+    for (const char* verb : {"tap", "press", "release"}) {
+        std::string v = verb;
+        runner.addCommand(v, [&runner, &engine, v](const std::vector<ScriptToken>& t) {
+            if (t.size() != 1) throw ScriptError("expected: " + v + " PATH");
+            SceneObject* o = runner.resolveObject(t[0].text);
+            UiSystem& ui = engine.requireSystem<UiSystem>();
+            try {
+                if (v == "tap")
+                    ui.tap(*o);
+                else if (v == "press")
+                    ui.press(*o);
+                else
+                    ui.release(*o);
+            } catch (const std::exception& e) {
+                throw ScriptError(e.what());
+            }
+        });
+    }
     runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
         if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
         Json v = t[2].value();
-        if (v.is_number_integer()) prefs().setInt(t[1].text, v.get<int>());
-        else if (v.is_number()) prefs().setFloat(t[1].text, v.get<float>());
-        else if (v.is_string()) prefs().setString(t[1].text, v.get<std::string>());
-        else throw ScriptError("a preference is a whole number, a number or a string");
+        if (v.is_number_integer())
+            prefs().setInt(t[1].text, v.get<int>());
+        else if (v.is_number())
+            prefs().setFloat(t[1].text, v.get<float>());
+        else if (v.is_string())
+            prefs().setString(t[1].text, v.get<std::string>());
+        else
+            throw ScriptError("a preference is a whole number, a number or a string");
     });
     runner.addCheck("pref", [](const std::vector<ScriptToken>& t) -> std::optional<std::string> {
         if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");
@@ -79,7 +127,10 @@ int runHeadless(Engine& engine, const ProgramOptions& o) {
 
 }  // namespace
 
-void registerEngineTypes() {}
+void registerEngineTypes() {
+    registerInputTypes();
+    registerUiTypes();
+}
 
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
     ProgramOptions o;
