@@ -1,0 +1,1255 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/project.h"
+#include "platform/physics/physics_internal.h"
+
+namespace platform {
+
+namespace {
+
+PhysicsProxy* proxyOf(const btCollisionObject* o) {
+    return o ? static_cast<PhysicsProxy*>(o->getUserPointer()) : nullptr;
+}
+
+// Children of compounds on layers that do not collide never touch, though their bodies may.
+bool childShapesCollide(const btCollisionShape* a, const btCollisionShape* b) {
+    auto* ca = static_cast<const Collider*>(a->getUserPointer());
+    auto* cb = static_cast<const Collider*>(b->getUserPointer());
+    if (!ca || !cb) return true;
+    return project().layersCollide(ca->object().layer(), cb->object().layer());
+}
+
+float linearDamping(float drag, float dt) {
+    // Bullet scales velocity by (1 - d)^dt each step; drag means v /= 1 + drag * dt.
+    if (drag <= 0) return 0;
+    return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+}
+
+struct Filter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        PhysicsProxy* a = proxyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        PhysicsProxy* b = proxyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (!a || !b) return false;
+        return pairWanted(*a, *b);
+    }
+};
+
+struct QueryFilter {
+    uint32_t mask;
+    bool hitTriggers;
+    const PhysicsProxy* exclude = nullptr;
+    bool accepts(const PhysicsProxy* p) const {
+        if (!p || p == exclude || p->colliders.empty()) return false;
+        if (p->trigger && !hitTriggers) return false;
+        return (p->layerBits & mask) != 0;
+    }
+    bool accepts(const Collider* c) const { return c && ((mask >> c->object().layer()) & 1u); }
+};
+
+Collider* colliderAt(const PhysicsProxy* p, int index) {
+    if (!p) return nullptr;
+    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
+    return index >= 0 && index < static_cast<int>(p->colliders.size())
+               ? p->colliders[static_cast<size_t>(index)]
+               : nullptr;
+}
+
+Collider* hitCollider(const PhysicsProxy* p, const btCollisionWorld::LocalShapeInfo* info) {
+    if (!p) return nullptr;
+    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
+    return colliderAt(p, info ? info->m_triangleIndex : -1);
+}
+
+RaycastHit makeHit(Collider* c, const btVector3& point, const btVector3& normal, float distance) {
+    RaycastHit h;
+    h.point = toVec(point);
+    h.normal = normalized(toVec(normal));
+    h.distance = distance;
+    h.collider = c;
+    h.rigidbody = c->attachedRigidbody();
+    h.object = h.rigidbody ? &h.rigidbody->object() : &c->object();
+    return h;
+}
+
+struct RayClosest final : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    Collider* collider = nullptr;
+    btVector3 normal, from, to;
+    explicit RayClosest(QueryFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxyOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = hitCollider(proxyOf(r.m_collisionObject), r.m_localShapeInfo);
+        if (!filter.accepts(c) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = normalInWorld ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+
+struct RayAll final : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    struct Hit {
+        Collider* c;
+        float fraction;
+        btVector3 normal;
+    };
+    std::vector<Hit> hits;
+    explicit RayAll(QueryFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxyOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = hitCollider(proxyOf(r.m_collisionObject), r.m_localShapeInfo);
+        if (!filter.accepts(c)) return m_closestHitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hits.push_back({c, r.m_hitFraction,
+                        normalInWorld
+                            ? r.m_hitNormalLocal
+                            : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal});
+        return m_closestHitFraction;  // keep going: every hit is wanted
+    }
+};
+
+struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
+    QueryFilter filter;
+    Collider* collider = nullptr;
+    btVector3 point, normal;
+    explicit SweepClosest(QueryFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxyOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        Collider* c = hitCollider(proxyOf(r.m_hitCollisionObject), r.m_localShapeInfo);
+        if (!filter.accepts(c) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        collider = c;
+        point = r.m_hitPointLocal;
+        normal = normalInWorld ? r.m_hitNormalLocal
+                               : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+
+struct AabbCollect final : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*> out;
+    bool process(const btBroadphaseProxy* p) override {
+        out.push_back(static_cast<btCollisionObject*>(p->m_clientObject));
+        return true;
+    }
+};
+
+struct AnyContact final : btCollisionWorld::ContactResultCallback {
+    bool hit = false;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override {
+        if (cp.getDistance() <= 0) hit = true;
+        return 0;
+    }
+};
+
+float segmentDistanceSq(const btVector3& p, const btVector3& a, const btVector3& b) {
+    btVector3 ab = b - a;
+    btScalar len2 = ab.length2();
+    btScalar t = len2 > 0 ? std::clamp((p - a).dot(ab) / len2, btScalar(0), btScalar(1)) : 0;
+    return (a + ab * t - p).length2();
+}
+
+}  // namespace
+
+bool pairWanted(const PhysicsProxy& a, const PhysicsProxy& b) {
+    if (a.body && a.body == b.body) return false;
+    if (!a.body && !b.body) return false;
+    if (!a.trigger && !b.trigger) {
+        if (!a.dynamic() && !b.dynamic()) return false;
+        if (a.colliders.empty() || b.colliders.empty()) return false;
+    }
+    return (a.layerBits & b.collideMask) != 0 && (b.layerBits & a.collideMask) != 0;
+}
+
+// ---------------------------------------------------------------- the world's state
+
+struct PairKey {
+    Collider* lo;
+    Collider* hi;
+    bool operator==(const PairKey&) const = default;
+};
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        return std::hash<const void*>()(k.lo) * 31 ^ std::hash<const void*>()(k.hi);
+    }
+};
+
+struct RawPoint {
+    btVector3 onLo, onHi, normal;  // normal from hi toward lo
+    float separation;
+    float impulse;
+};
+
+struct Event {
+    enum Kind { Enter, Stay, Exit } kind;
+    bool trigger;
+    bool forced;  // an exit made by a collider leaving the world
+    Ref<Collider> lo, hi;
+    std::vector<RawPoint> points;
+    Vec3 velLo{0}, velHi{0};
+};
+
+struct ActivePair {
+    Ref<Collider> lo, hi;
+    bool trigger;
+};
+
+struct PhysicsWorld::Impl {
+    Engine& engine;
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    Filter filter;
+    float stepDt = 0.02f;
+
+    std::vector<PhysicsProxy*> proxies;  // every Bullet object we own
+    std::vector<Rigidbody*> bodies;
+    std::vector<Collider*> unattached;  // in the world but waiting for an object to become usable
+    std::vector<WheelCollider*> wheels;
+    bool bodiesDirty = false;
+
+    std::unordered_map<PairKey, ActivePair, PairKeyHash> active;
+    std::vector<Event> events;
+    bool dispatching = false;
+
+    explicit Impl(Engine& e) : engine(e) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+        gCompoundChildShapePairCallback = childShapesCollide;
+        gCompoundCompoundChildShapePairCallback = childShapesCollide;
+    }
+    ~Impl() {
+        for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) destroyProxy(p);
+    }
+
+    // --- proxies
+    void addProxyObject(PhysicsProxy* p) {
+        if (auto* rb = btRigidBody::upcast(p->object))
+            world.addRigidBody(rb);
+        else
+            world.addCollisionObject(p->object);
+    }
+    void removeProxyObject(PhysicsProxy* p) {
+        if (!p->object) return;
+        if (auto* rb = btRigidBody::upcast(p->object))
+            world.removeRigidBody(rb);
+        else
+            world.removeCollisionObject(p->object);
+    }
+    void destroyProxy(PhysicsProxy* p) {
+        removeProxyObject(p);
+        delete p->object;
+        p->object = nullptr;
+        p->freeShapes();
+        for (Collider* c : p->colliders)
+            if (c->proxy_ == p) {
+                c->proxy_ = nullptr;
+                c->child_ = -1;
+            }
+        if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
+        std::erase(proxies, p);
+        delete p;
+    }
+
+    void refreshLayers(PhysicsProxy& p) {
+        p.layerBits = 0;
+        p.collideMask = 0;
+        for (Collider* c : p.colliders) {
+            int layer = c->object().layer();
+            c->layer_ = layer;
+            p.layerBits |= 1u << layer;
+            p.collideMask |= project().collisionMask(layer);
+        }
+    }
+
+    static btTransform colliderWorld(const Collider& c, const Vec3& scale) {
+        const Transform& t = c.transform();
+        Quat r = t.rotation();
+        return btTransform(toBt(r), toBt(t.position() + r * (c.center * scale)));
+    }
+
+    // A static or trigger collider: its own Bullet object.
+    void makeSingle(Collider& c, Rigidbody* body) {
+        auto* p = new PhysicsProxy;
+        p->body = body;
+        p->trigger = c.isTrigger;
+        p->colliders = {&c};
+        Vec3 scale = glm::abs(c.transform().lossyScale());
+        c.body_ = body;
+        btCollisionShape* shape = c.makeShape(scale);
+        shape->setUserPointer(&c);
+        p->shape = shape;
+        c.key_.clear();
+        c.shapeKey(c.key_);
+        auto* o = new btCollisionObject;
+        o->setCollisionShape(shape);
+        o->setUserPointer(p);
+        o->setWorldTransform(colliderWorld(c, scale));
+        o->setInterpolationWorldTransform(o->getWorldTransform());
+        int flags = o->getCollisionFlags();
+        if (c.isTrigger) {
+            flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+            flags |= body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+            o->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+            o->setActivationState(ISLAND_SLEEPING);
+        }
+        o->setCollisionFlags(flags);
+        p->object = o;
+        p->lastPos = c.transform().position();
+        p->lastRot = c.transform().rotation();
+        refreshLayers(*p);
+        proxies.push_back(p);
+        c.proxy_ = p;
+        c.child_ = -1;
+        addProxyObject(p);
+    }
+
+    static Rigidbody* nearestBody(const Collider& c) {
+        for (SceneObject* o = &c.object(); o; o = o->parentObject())
+            for (Rigidbody* rb : o->getComponents<Rigidbody>())
+                if (rb->proxy_) return rb;
+        return nullptr;
+    }
+
+    void attach(Collider& c) {
+        std::erase(unattached, &c);
+        if (c.isWheel()) {
+            c.body_ = nearestBody(c);
+            auto* w = static_cast<WheelCollider*>(&c);
+            if (std::find(wheels.begin(), wheels.end(), w) == wheels.end()) {
+                auto at = std::lower_bound(wheels.begin(), wheels.end(), w,
+                                           [](auto* a, auto* b) { return a->serial() < b->serial(); });
+                wheels.insert(at, w);
+            }
+            return;
+        }
+        Rigidbody* body = nearestBody(c);
+        if (c.isTrigger || !body) {
+            makeSingle(c, body);
+            return;
+        }
+        PhysicsProxy* p = body->proxy_;
+        c.body_ = body;
+        c.proxy_ = p;
+        auto at = std::lower_bound(p->colliders.begin(), p->colliders.end(), &c,
+                                   [](auto* a, auto* b) { return a->serial() < b->serial(); });
+        p->colliders.insert(at, &c);
+        p->shapeDirty = true;
+        bodiesDirty = true;
+    }
+
+    // Takes a collider off its Bullet object, leaving its contacts alone.
+    void detach(Collider& c) {
+        if (c.isWheel()) {
+            std::erase(wheels, static_cast<WheelCollider*>(&c));
+            c.body_ = nullptr;
+            return;
+        }
+        std::erase(unattached, &c);
+        PhysicsProxy* p = c.proxy_;
+        c.proxy_ = nullptr;
+        c.child_ = -1;
+        c.body_ = nullptr;
+        if (!p) return;
+        if (p->compound) {
+            std::erase(p->colliders, &c);
+            p->shapeDirty = true;
+            bodiesDirty = true;
+        } else {
+            p->colliders.clear();
+            destroyProxy(p);
+        }
+    }
+
+    // --- bodies
+    void buildBody(PhysicsProxy& p) {
+        Rigidbody& rb = *p.body;
+        btVector3 lin(0, 0, 0), ang(0, 0, 0);
+        bool had = p.object != nullptr;
+        if (had) {
+            auto* old = btRigidBody::upcast(p.object);
+            lin = old->getLinearVelocity();
+            ang = old->getAngularVelocity();
+            removeProxyObject(&p);
+            delete p.object;
+            p.object = nullptr;
+        } else {
+            lin = toBt(rb.pendingVelocity_);
+            ang = toBt(rb.pendingAngular_);
+        }
+        p.freeShapes();
+        const Transform& t = rb.transform();
+        Quat rot = t.rotation();
+        btTransform bodyT(toBt(rot), toBt(t.position() + rot * rb.centerOfMass));
+        btTransform inv = bodyT.inverse();
+        auto* compound = new btCompoundShape(true, static_cast<int>(p.colliders.size()));
+        for (size_t i = 0; i < p.colliders.size(); ++i) {
+            Collider& c = *p.colliders[i];
+            Vec3 scale = glm::abs(c.transform().lossyScale());
+            btCollisionShape* s = c.makeShape(scale);
+            s->setUserPointer(&c);
+            p.childShapes.push_back(s);
+            compound->addChildShape(inv * colliderWorld(c, scale), s);
+            c.child_ = static_cast<int>(i);
+            c.key_.clear();
+            c.shapeKey(c.key_);
+        }
+        p.shape = compound;
+        p.compound = true;
+        bool kinematic = rb.isKinematic;
+        float mass = kinematic ? 0.0f : std::max(rb.mass, 1e-4f);
+        btVector3 inertia(0, 0, 0);
+        if (!kinematic) {
+            if (p.colliders.empty())
+                inertia = btVector3(1, 1, 1) * (0.4f * mass * 0.25f);
+            else
+                compound->calculateLocalInertia(mass, inertia);
+        }
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound, inertia);
+        info.m_startWorldTransform = bodyT;
+        info.m_friction = 0.6f;
+        info.m_rollingFriction = 0;
+        info.m_restitution = 0;
+        auto* body = new btRigidBody(info);
+        body->setUserPointer(&p);
+        body->setInterpolationWorldTransform(bodyT);
+        body->setSleepingThresholds(0.15f, 0.15f);
+        if (kinematic) {
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+        } else {
+            body->setLinearVelocity(lin);
+            body->setAngularVelocity(ang);
+        }
+        p.object = body;
+        p.kinematic = kinematic;
+        p.mass = rb.mass;
+        p.com = rb.centerOfMass;
+        p.shapeDirty = false;
+        p.drag = -1;  // settings applied below
+        refreshLayers(p);
+        addProxyObject(&p);
+        applySettings(p);
+        p.writtenPos = t.localPosition;
+        p.writtenRot = t.localRotation;
+    }
+
+    void applySettings(PhysicsProxy& p) {
+        Rigidbody& rb = *p.body;
+        auto* body = btRigidBody::upcast(p.object);
+        if (p.drag != rb.drag || p.angularDrag != rb.angularDrag) {
+            p.drag = rb.drag;
+            p.angularDrag = rb.angularDrag;
+            body->setDamping(linearDamping(rb.drag, stepDt), linearDamping(rb.angularDrag, stepDt));
+        }
+        if (p.useGravity != rb.useGravity || p.gravity != world.getGravity()) {
+            p.useGravity = rb.useGravity;
+            p.gravity = world.getGravity();
+            if (rb.useGravity) {
+                body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(world.getGravity());
+            } else {
+                body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+                body->setGravity(btVector3(0, 0, 0));
+            }
+        }
+        uint8_t axes = rb.freeAxes();
+        if (axes != p.axes) {
+            p.axes = axes;
+            body->setLinearFactor(btVector3(axes & 1 ? 1 : 0, axes & 2 ? 1 : 0, axes & 4 ? 1 : 0));
+            body->setAngularFactor(btVector3(axes & 8 ? 1 : 0, axes & 16 ? 1 : 0, axes & 32 ? 1 : 0));
+        }
+    }
+
+    void addBody(Rigidbody& rb) {
+        if (rb.proxy_) return;
+        auto* p = new PhysicsProxy;
+        p->body = &rb;
+        p->compound = true;
+        rb.proxy_ = p;
+        proxies.push_back(p);
+        bodies.push_back(&rb);
+        // Colliders below it that now belong to it move over.
+        for (Collider* c : rb.object().getComponentsInChildren<Collider>())
+            if (c->inWorld_ && nearestBody(*c) == &rb && (c->body_ != &rb || !c->proxy_)) {
+                detach(*c);
+                attach(*c);
+            }
+        buildBody(*p);
+        rb.pendingVelocity_ = rb.pendingAngular_ = Vec3(0);
+    }
+
+    void removeBody(Rigidbody& rb) {
+        PhysicsProxy* p = rb.proxy_;
+        if (!p) return;
+        auto* b = btRigidBody::upcast(p->object);
+        if (b) {
+            rb.pendingVelocity_ = toVec(b->getLinearVelocity());
+            rb.pendingAngular_ = toVec(b->getAngularVelocity());
+        }
+        std::vector<Collider*> moving = p->colliders;
+        for (PhysicsProxy* q : proxies)
+            if (q != p && q->body == &rb)
+                moving.insert(moving.end(), q->colliders.begin(), q->colliders.end());
+        for (WheelCollider* w : wheels)
+            if (w->body_ == &rb) moving.push_back(w);
+        for (Collider* c : moving) detach(*c);
+        std::erase(bodies, &rb);
+        p->colliders.clear();
+        destroyProxy(p);
+        rb.proxy_ = nullptr;
+        // What stays active finds its next body, or becomes static.
+        for (Collider* c : moving) {
+            if (c->object().activeInHierarchy() && !c->object().destroyed())
+                attach(*c);
+            else
+                unattached.push_back(c);
+        }
+    }
+
+    void flush() {
+        if (!bodiesDirty) return;
+        bodiesDirty = false;
+        for (Rigidbody* rb : bodies)
+            if (rb->proxy_ && rb->proxy_->shapeDirty) buildBody(*rb->proxy_);
+    }
+
+    // --- contacts
+    void endContacts(Collider& c) {
+        std::vector<Event> exits;
+        for (auto it = active.begin(); it != active.end();) {
+            if (it->first.lo == &c || it->first.hi == &c) {
+                exits.push_back(
+                    {Event::Exit, it->second.trigger, true, it->second.lo, it->second.hi, {}, {}, {}});
+                it = active.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(exits.begin(), exits.end(), [](const Event& a, const Event& b) {
+            auto sa = std::make_pair(a.lo->serial(), a.hi->serial());
+            auto sb = std::make_pair(b.lo->serial(), b.hi->serial());
+            return sa < sb;
+        });
+        if (dispatching) {
+            for (auto& e : exits) events.push_back(std::move(e));
+        } else {
+            for (auto& e : exits) deliver(e);
+        }
+    }
+
+    Vec3 preVelocity(const Collider* c) const {
+        Rigidbody* rb = c->attachedRigidbody();
+        return rb && rb->proxy_ ? rb->proxy_->preVel : Vec3(0);
+    }
+
+    void gatherContacts() {
+        struct Pending {
+            bool trigger;
+            std::vector<RawPoint> points;
+        };
+        std::unordered_map<PairKey, Pending, PairKeyHash> now;
+        std::vector<PairKey> order;
+        const int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const int np = m->getNumContacts();
+            if (np == 0) continue;
+            PhysicsProxy* A = proxyOf(m->getBody0());
+            PhysicsProxy* B = proxyOf(m->getBody1());
+            if (!A || !B) continue;
+            for (int j = 0; j < np; ++j) {
+                const btManifoldPoint& pt = m->getContactPoint(j);
+                if (pt.getDistance() > 0) continue;
+                Collider* ca = colliderAt(A, pt.m_index0);
+                Collider* cb = colliderAt(B, pt.m_index1);
+                if (!ca || !cb || ca == cb) continue;
+                if (!project().layersCollide(ca->object().layer(), cb->object().layer())) continue;
+                bool aLo = ca->serial() < cb->serial();
+                PairKey key{aLo ? ca : cb, aLo ? cb : ca};
+                auto [it, fresh] = now.try_emplace(key);
+                if (fresh) {
+                    it->second.trigger = ca->isTrigger || cb->isTrigger || A->trigger || B->trigger;
+                    order.push_back(key);
+                }
+                RawPoint rp;
+                rp.onLo = aLo ? pt.getPositionWorldOnA() : pt.getPositionWorldOnB();
+                rp.onHi = aLo ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA();
+                rp.normal = aLo ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+                rp.separation = pt.getDistance();
+                rp.impulse = pt.getAppliedImpulse();
+                it->second.points.push_back(rp);
+            }
+        }
+        std::sort(order.begin(), order.end(), [](const PairKey& a, const PairKey& b) {
+            return std::make_pair(a.lo->serial(), a.hi->serial()) <
+                   std::make_pair(b.lo->serial(), b.hi->serial());
+        });
+        std::vector<Event> exits;
+        for (auto it = active.begin(); it != active.end();) {
+            if (!now.count(it->first)) {
+                exits.push_back(
+                    {Event::Exit, it->second.trigger, false, it->second.lo, it->second.hi, {}, {}, {}});
+                it = active.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(exits.begin(), exits.end(), [](const Event& a, const Event& b) {
+            Collider *al = a.lo.get(), *ah = a.hi.get(), *bl = b.lo.get(), *bh = b.hi.get();
+            auto sa = std::make_pair(al ? al->serial() : 0, ah ? ah->serial() : 0);
+            auto sb = std::make_pair(bl ? bl->serial() : 0, bh ? bh->serial() : 0);
+            return sa < sb;
+        });
+        for (const PairKey& k : order) {
+            Pending& pd = now[k];
+            auto it = active.find(k);
+            Event e{it == active.end() ? Event::Enter : Event::Stay,
+                    pd.trigger,
+                    false,
+                    k.lo,
+                    k.hi,
+                    std::move(pd.points),
+                    preVelocity(k.lo),
+                    preVelocity(k.hi)};
+            if (it == active.end()) active.emplace(k, ActivePair{k.lo, k.hi, pd.trigger});
+            events.push_back(std::move(e));
+        }
+        for (auto& e : exits) events.push_back(std::move(e));
+    }
+
+    static void forReceivers(Collider& c, const std::function<void(Component&)>& f) {
+        SceneObject* objs[2] = {&c.object(), nullptr};
+        if (Rigidbody* rb = c.attachedRigidbody())
+            if (&rb->object() != objs[0]) objs[1] = &rb->object();
+        for (SceneObject* o : objs) {
+            if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
+            std::vector<Ref<Component>> comps;
+            for (auto& comp : o->components()) comps.emplace_back(comp.get());
+            for (auto& r : comps)
+                if (Component* comp = r.get())
+                    if (comp->isActiveAndEnabled() && !o->destroyed()) f(*comp);
+        }
+    }
+
+    Collision makeCollision(const Event& e, bool forLo) const {
+        Collider* self = forLo ? e.lo.get() : e.hi.get();
+        Collider* other = forLo ? e.hi.get() : e.lo.get();
+        Collision col;
+        col.collider = other;
+        col.rigidbody = other->attachedRigidbody();
+        col.object = col.rigidbody ? &col.rigidbody->object() : &other->object();
+        col.relativeVelocity = forLo ? e.velLo - e.velHi : e.velHi - e.velLo;
+        btVector3 impulse(0, 0, 0);
+        for (const RawPoint& p : e.points) {
+            btVector3 nrm = forLo ? p.normal : -p.normal;
+            col.contacts.push_back({toVec(forLo ? p.onLo : p.onHi), toVec(nrm), p.separation, self, other});
+            impulse += nrm * p.impulse;
+        }
+        col.impulse = toVec(impulse);
+        return col;
+    }
+
+    void deliver(const Event& e) {
+        Collider* lo = e.lo.get();
+        Collider* hi = e.hi.get();
+        if (!lo || !hi) return;
+        if (!e.forced && (!lo->inWorld_ || !hi->inWorld_)) return;
+        static const char* names[2][3] = {{"onCollisionEnter", "onCollisionStay", "onCollisionExit"},
+                                          {"onTriggerEnter", "onTriggerStay", "onTriggerExit"}};
+        const char* hook = names[e.trigger ? 1 : 0][e.kind];
+        for (int side = 0; side < 2; ++side) {
+            Collider* self = side == 0 ? lo : hi;
+            Ref<Collider> otherRef = side == 0 ? e.hi : e.lo;
+            if (!otherRef) return;
+            if (e.trigger) {
+                forReceivers(*self, [&](Component& comp) {
+                    Collider* other = otherRef.get();
+                    if (!other) return;
+                    engine.guarded(comp, hook, [&] {
+                        if (e.kind == Event::Enter)
+                            comp.onTriggerEnter(*other);
+                        else if (e.kind == Event::Stay)
+                            comp.onTriggerStay(*other);
+                        else
+                            comp.onTriggerExit(*other);
+                    });
+                });
+            } else {
+                Collision col = makeCollision(e, side == 0);
+                forReceivers(*self, [&](Component& comp) {
+                    engine.guarded(comp, hook, [&] {
+                        if (e.kind == Event::Enter)
+                            comp.onCollisionEnter(col);
+                        else if (e.kind == Event::Stay)
+                            comp.onCollisionStay(col);
+                        else
+                            comp.onCollisionExit(col);
+                    });
+                });
+            }
+            if (!e.lo || !e.hi) return;
+        }
+    }
+
+    // --- the step
+    void sync();
+    void stepWheels(float dt);
+    void writeBack();
+};
+
+// ---------------------------------------------------------------- sync
+
+void PhysicsWorld::Impl::sync() {
+    for (Collider* c : std::vector<Collider*>(unattached))
+        if (c->inWorld_ && c->object().activeInHierarchy() && !c->object().destroyed()) attach(*c);
+    std::vector<float> key;
+    // Shape or layer changes made by code after the collider joined.
+    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) {
+        for (Collider* c : std::vector<Collider*>(p->colliders)) {
+            key.clear();
+            c->shapeKey(key);
+            bool triggerChanged = !p->compound && p->trigger != c->isTrigger;
+            bool bodyTriggerChanged = p->compound && c->isTrigger;
+            if (triggerChanged || bodyTriggerChanged) {
+                detach(*c);
+                attach(*c);
+                goto nextProxy;  // p may be gone
+            }
+            if (key != c->key_) {
+                if (p->compound) {
+                    p->shapeDirty = true;
+                    bodiesDirty = true;
+                } else {
+                    detach(*c);
+                    attach(*c);
+                    goto nextProxy;
+                }
+            } else if (c->layer_ != c->object().layer()) {
+                refreshLayers(*p);
+                if (p->object) world.refreshBroadphaseProxy(p->object);
+            }
+        }
+    nextProxy:;
+    }
+    for (Rigidbody* rb : bodies) {
+        PhysicsProxy& p = *rb->proxy_;
+        if (p.kinematic != rb->isKinematic || p.mass != rb->mass || p.com != rb->centerOfMass)
+            p.shapeDirty = true;
+        if (p.shapeDirty) bodiesDirty = true;
+    }
+    flush();
+    for (Rigidbody* rb : bodies) {
+        PhysicsProxy& p = *rb->proxy_;
+        auto* body = btRigidBody::upcast(p.object);
+        applySettings(p);
+        Transform& t = rb->transform();
+        if (p.kinematic) {
+            Vec3 pos = rb->hasMove_ ? rb->movePos_ : t.position();
+            Quat rot = rb->hasMoveRot_ ? rb->moveRot_ : t.rotation();
+            body->setWorldTransform(btTransform(toBt(rot), toBt(pos + rot * rb->centerOfMass)));
+        } else {
+            bool moved = t.localPosition != p.writtenPos || t.localRotation != p.writtenRot;
+            if (rb->hasMove_ || rb->hasMoveRot_) {
+                if (rb->hasMove_) t.setPosition(rb->movePos_);
+                if (rb->hasMoveRot_) t.setRotation(rb->moveRot_);
+                moved = true;
+            }
+            if (moved) {
+                Quat rot = t.rotation();
+                btTransform bt(toBt(rot), toBt(t.position() + rot * rb->centerOfMass));
+                body->setWorldTransform(bt);
+                body->setInterpolationWorldTransform(bt);
+                body->activate(true);
+                p.writtenPos = t.localPosition;
+                p.writtenRot = t.localRotation;
+            }
+            if (rb->force_ != Vec3(0) || rb->torque_ != Vec3(0)) {
+                body->applyCentralForce(toBt(rb->force_));
+                body->applyTorque(toBt(rb->torque_));
+                body->activate(true);
+            }
+        }
+        rb->force_ = rb->torque_ = Vec3(0);
+        p.preVel = toVec(body->getLinearVelocity());
+    }
+    // Own objects follow their Transforms: triggers always, static colliders when moved.
+    for (PhysicsProxy* p : proxies) {
+        if (p->compound || p->colliders.empty()) continue;
+        Collider& c = *p->colliders[0];
+        const Transform& t = c.transform();
+        Vec3 pos = t.position();
+        Quat rot = t.rotation();
+        if (pos == p->lastPos && rot == p->lastRot) continue;
+        p->lastPos = pos;
+        p->lastRot = rot;
+        Vec3 scale = glm::abs(t.lossyScale());
+        btTransform bt(toBt(rot), toBt(pos + rot * (c.center * scale)));
+        p->object->setWorldTransform(bt);
+        if (!p->trigger) world.updateSingleAabb(p->object);
+    }
+}
+
+void PhysicsWorld::Impl::writeBack() {
+    for (Rigidbody* rb : bodies) {
+        PhysicsProxy& p = *rb->proxy_;
+        auto* body = btRigidBody::upcast(p.object);
+        Transform& t = rb->transform();
+        if (p.kinematic) {
+            if (rb->hasMove_) t.setPosition(rb->movePos_);
+            if (rb->hasMoveRot_) t.setRotation(rb->moveRot_);
+        } else if (body->isActive()) {
+            const btTransform& bt = body->getWorldTransform();
+            Quat rot = glm::normalize(toQuat(bt.getRotation()));
+            Vec3 pos = toVec(bt.getOrigin()) - rot * rb->centerOfMass;
+            if (t.parent()) {
+                t.setPosition(pos);
+                t.setRotation(rot);
+            } else {
+                t.localPosition = pos;
+                t.localRotation = rot;
+            }
+        }
+        p.writtenPos = t.localPosition;
+        p.writtenRot = t.localRotation;
+        rb->hasMove_ = rb->hasMoveRot_ = false;
+    }
+}
+
+// ---------------------------------------------------------------- wheels
+
+void PhysicsWorld::Impl::stepWheels(float dt) {
+    if (wheels.empty()) return;
+    struct Contact {
+        WheelCollider* w;
+        btRigidBody* body;
+        btVector3 mount, up, point, normal;
+        float fraction;
+        PhysicsProxy* ground;
+        bool hit;
+    };
+    thread_local std::vector<Contact> contacts;
+    contacts.clear();
+    std::unordered_map<btRigidBody*, int> grounded;
+    for (WheelCollider* w : wheels) {
+        if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
+        PhysicsProxy* bp = w->body_->proxy_;
+        auto* body = btRigidBody::upcast(bp->object);
+        if (!body || bp->kinematic) continue;
+        if (!body->isActive()) {
+            if (w->motorTorque == 0) continue;  // a parked car sleeps with its wheels as they were
+            body->activate(true);
+        }
+        const Transform& t = w->transform();
+        Quat rot = t.rotation();
+        Vec3 scale = glm::abs(t.lossyScale());
+        btVector3 mount = toBt(t.position() + rot * (w->center * scale));
+        btVector3 up = toBt(rot * vec3::up);
+        float length = w->suspensionDistance + w->radius;
+        btVector3 to = mount - up * length;
+        RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
+        world.rayTest(mount, to, ray);
+        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.hasHit()};
+        if (c.hit) {
+            c.point = mount.lerp(to, ray.m_closestHitFraction);
+            c.normal = ray.normal.normalized();
+            c.fraction = ray.m_closestHitFraction;
+            c.ground = proxyOf(ray.m_collisionObject);
+            ++grounded[body];
+        }
+        contacts.push_back(c);
+    }
+    constexpr int kSubsteps = 8;
+    const float h = dt / kSubsteps;
+    for (Contact& c : contacts) {
+        WheelCollider& w = *c.w;
+        const float r = std::max(w.radius, 0.01f);
+        const float inertia = std::max(0.5f * w.mass * r * r, 0.01f);
+        float spin = w.spin_;
+        if (!c.hit) {
+            spin += w.motorTorque * dt / inertia;
+            float db = w.brakeTorque * dt / inertia;
+            spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
+            w.spin_ = spin;
+            w.grounded_ = false;
+            w.compression_ = 0;
+            w.hitDistance_ = w.suspensionDistance + w.radius;
+            w.hit_ = WheelHit{};
+            w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
+            continue;
+        }
+        btRigidBody& body = *c.body;
+        const float length = w.suspensionDistance + w.radius;
+        const float dist = c.fraction * length;
+        const float comp = length - dist;
+        btVector3 rel = c.point - body.getCenterOfMassPosition();
+        btVector3 v = body.getVelocityInLocalPoint(rel);
+        btRigidBody* groundBody = c.ground ? btRigidBody::upcast(c.ground->object) : nullptr;
+        if (groundBody)
+            v -= groundBody->getVelocityInLocalPoint(c.point - groundBody->getCenterOfMassPosition());
+        float compVel = -v.dot(c.up);
+        float load = w.spring * comp + w.damper * compVel;
+        if (comp > w.suspensionDistance) load += (comp - w.suspensionDistance) * w.spring * 10.0f;
+        load = std::max(0.0f, load);
+
+        // Tyre axes on the ground plane.
+        Quat steer = angleAxis(w.steerAngle, toVec(c.up));
+        btVector3 fwd0 = toBt(steer * (w.transform().rotation() * vec3::forward));
+        btVector3 fwd = fwd0 - c.normal * fwd0.dot(c.normal);
+        if (fwd.length2() < 1e-8f) fwd = fwd0;
+        fwd.normalize();
+        btVector3 side = c.normal.cross(fwd).normalized();
+        const float vLong = v.dot(fwd);
+        const float vLat = v.dot(side);
+        const int share = std::max(1, grounded[c.body]);
+        auto effectiveMass = [&](const btVector3& d) {
+            btVector3 rxd = rel.cross(d);
+            float k = body.getInvMass() + rxd.dot(body.getInvInertiaTensorWorld() * rxd);
+            return k > 0 ? 1.0f / k / share : 1e9f;
+        };
+        const float meLong = effectiveMass(fwd);
+        const float meLat = effectiveMass(side);
+        const float maxGrip = w.gripLimit * load;
+
+        // Sideways: the curve's grip, never more than stops the sliding this step.
+        float fy = std::min(
+            {w.sidewaysFriction.evaluate(std::abs(vLat)) * load, maxGrip, meLat * std::abs(vLat) / dt});
+        fy = -std::copysign(fy, vLat);
+        const float budget = std::sqrt(std::max(0.0f, maxGrip * maxGrip - fy * fy));
+
+        // Forward: the wheel's spin and the ground speed settle together over short substeps, so stiff curves
+        // and big torques stay stable; a slip never overshoots through zero.
+        float vl = vLong;
+        float fsum = 0;
+        const float couple = h * (r * r / inertia + 1.0f / meLong);
+        for (int k = 0; k < kSubsteps; ++k) {
+            spin += w.motorTorque * h / inertia;
+            float s = spin * r - vl;
+            float f =
+                std::min({w.forwardFriction.evaluate(std::abs(s)) * load, budget, std::abs(s) / couple});
+            f = std::copysign(f, s);
+            spin -= f * r * h / inertia;
+            vl += f * h / meLong;
+            float db = w.brakeTorque * h / inertia;
+            spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
+            fsum += f;
+        }
+        const float fx = fsum / kSubsteps;
+
+        btVector3 force = c.up * load + fwd * fx + side * fy;
+        body.applyForce(force, rel);
+        if (groundBody && !groundBody->isStaticOrKinematicObject()) {
+            groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
+            groundBody->activate(true);
+        }
+        w.spin_ = spin;
+        w.grounded_ = true;
+        w.compression_ = std::min(comp, w.suspensionDistance);
+        w.hitDistance_ = dist;
+        w.hit_.point = toVec(c.point);
+        w.hit_.normal = toVec(c.normal);
+        w.hit_.forwardDir = toVec(fwd);
+        w.hit_.sidewaysDir = toVec(side);
+        w.hit_.force = load;
+        w.hit_.forwardSlip = spin * r - vLong;
+        w.hit_.sidewaysSlip = vLat;
+        w.hit_.collider = c.ground ? hitCollider(c.ground, nullptr) : nullptr;
+        w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
+    }
+}
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+namespace {
+PhysicsWorld* g_world = nullptr;
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {
+    impl_->stepDt = engine.time().fixedDeltaTime;
+    g_world = this;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components that outlive us must not point into freed proxies.
+    for (PhysicsProxy* p : impl_->proxies) {
+        for (Collider* c : p->colliders) {
+            c->proxy_ = nullptr;
+            c->inWorld_ = false;
+        }
+        if (p->body) p->body->proxy_ = nullptr;
+    }
+    for (WheelCollider* w : impl_->wheels) w->inWorld_ = false;
+    impl_.reset();
+    if (g_world == this) g_world = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::get() {
+    if (!g_world || !Engine::exists()) return nullptr;
+    return g_world;
+}
+
+PhysicsWorld& PhysicsWorld::require() { return Engine::current().requireSystem<PhysicsWorld>(); }
+
+Vec3 PhysicsWorld::gravity() const { return toVec(impl_->world.getGravity()); }
+void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g)); }
+
+int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::colliderObjectCount() const { return impl_->world.getNumCollisionObjects(); }
+
+void PhysicsWorld::syncNow() { impl_->sync(); }
+
+void PhysicsWorld::physicsStep(float dt) {
+    Impl& m = *impl_;
+    if (dt != m.stepDt) {
+        m.stepDt = dt;
+        for (Rigidbody* rb : m.bodies) rb->proxy_->drag = -1;
+    }
+    m.sync();
+    m.stepWheels(dt);
+    m.world.stepSimulation(dt, 0, dt);
+    m.writeBack();
+    m.gatherContacts();
+}
+
+void PhysicsWorld::dispatchContacts() {
+    Impl& m = *impl_;
+    if (m.events.empty()) return;
+    m.dispatching = true;
+    for (size_t i = 0; i < m.events.size(); ++i) {
+        Event e = m.events[i];  // a copy: callbacks may append exits
+        m.deliver(e);
+    }
+    m.events.clear();
+    m.dispatching = false;
+}
+
+void PhysicsWorld::objectDestroyed(SceneObject& o) {
+    // Colliders left the world in onDisable; drop anything still naming this object.
+    for (auto it = impl_->active.begin(); it != impl_->active.end();) {
+        Collider* lo = it->second.lo.get();
+        Collider* hi = it->second.hi.get();
+        if (!lo || !hi || &lo->object() == &o || &hi->object() == &o)
+            it = impl_->active.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    if (c.inWorld_) return;
+    c.inWorld_ = true;
+    impl_->attach(c);
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    if (!c.inWorld_) return;
+    impl_->endContacts(c);
+    impl_->detach(c);
+    c.inWorld_ = false;
+}
+
+void PhysicsWorld::addBody(Rigidbody& b) { impl_->addBody(b); }
+
+void PhysicsWorld::removeBody(Rigidbody& b) { impl_->removeBody(b); }
+
+void PhysicsWorld::wakeBody(Rigidbody& b) {
+    if (b.proxy_ && b.proxy_->object) b.proxy_->object->activate(true);
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                LayerMask mask, QueryTriggers triggers) const {
+    impl_->flush();
+    float len = glm::length(direction);
+    if (len <= 0) return std::nullopt;
+    float dist = std::isfinite(maxDistance) ? maxDistance : 1e5f;
+    if (dist <= 0) return std::nullopt;
+    btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+    bool hitTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
+    RayClosest cb(QueryFilter{mask.value, hitTriggers});
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.collider) return std::nullopt;
+    return makeHit(cb.collider, from.lerp(to, cb.m_closestHitFraction), cb.normal,
+                   cb.m_closestHitFraction * dist);
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                                 LayerMask mask, QueryTriggers triggers) const {
+    impl_->flush();
+    std::vector<RaycastHit> out;
+    float len = glm::length(direction);
+    float dist = std::isfinite(maxDistance) ? maxDistance : 1e5f;
+    if (len <= 0 || dist <= 0) return out;
+    btVector3 from = toBt(origin), to = toBt(origin + direction / len * dist);
+    bool hitTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
+    RayAll cb(QueryFilter{mask.value, hitTriggers});
+    impl_->world.rayTest(from, to, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) {
+        return a.fraction != b.fraction ? a.fraction < b.fraction : a.c->serial() < b.c->serial();
+    });
+    for (auto& h : cb.hits) {
+        bool seen =
+            std::any_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.c; });
+        if (!seen) out.push_back(makeHit(h.c, from.lerp(to, h.fraction), h.normal, h.fraction * dist));
+    }
+    return out;
+}
+
+std::optional<RaycastHit> PhysicsWorld::sphereCast(const Vec3& origin, float radius, const Vec3& direction,
+                                                   float maxDistance, LayerMask mask,
+                                                   QueryTriggers triggers) const {
+    impl_->flush();
+    float len = glm::length(direction);
+    float dist = std::isfinite(maxDistance) ? maxDistance : 1e5f;
+    if (len <= 0 || dist <= 0 || radius <= 0) return std::nullopt;
+    Vec3 dir = direction / len;
+    btSphereShape sphere(radius);
+    btTransform from(btQuaternion::getIdentity(), toBt(origin));
+    btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * dist));
+    bool hitTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
+    SweepClosest cb(QueryFilter{mask.value, hitTriggers});
+    impl_->world.convexSweepTest(&sphere, from, to, cb);
+    if (!cb.collider) return std::nullopt;
+    return makeHit(cb.collider, cb.point, cb.normal, cb.m_closestHitFraction * dist);
+}
+
+std::vector<Collider*> PhysicsWorld::overlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                                   QueryTriggers triggers) const {
+    impl_->flush();
+    std::vector<Collider*> out;
+    if (radius < 0) return out;
+    bool hitTriggers =
+        triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
+    QueryFilter filter{mask.value, hitTriggers};
+    btVector3 c = toBt(center);
+    btVector3 ext(radius, radius, radius);
+    AabbCollect candidates;
+    impl_->broadphase.aabbTest(c - ext, c + ext, candidates);
+    const float r2 = radius * radius;
+    std::unique_ptr<btSphereShape> probeShape;
+    std::unique_ptr<btCollisionObject> probe;
+    auto touches = [&](const btCollisionShape* shape, const btTransform& t, btCollisionObject* owner) {
+        switch (shape->getShapeType()) {
+            case BOX_SHAPE_PROXYTYPE: {
+                auto* box = static_cast<const btBoxShape*>(shape);
+                btVector3 local = t.invXform(c);
+                btVector3 half = box->getHalfExtentsWithMargin();
+                btVector3 q(std::clamp(local.x(), -half.x(), half.x()),
+                            std::clamp(local.y(), -half.y(), half.y()),
+                            std::clamp(local.z(), -half.z(), half.z()));
+                return (q - local).length2() <= r2;
+            }
+            case SPHERE_SHAPE_PROXYTYPE: {
+                float rr = static_cast<const btSphereShape*>(shape)->getRadius() + radius;
+                return (t.getOrigin() - c).length2() <= rr * rr;
+            }
+            case CAPSULE_SHAPE_PROXYTYPE: {
+                auto* cap = static_cast<const btCapsuleShape*>(shape);
+                btVector3 axis(0, 0, 0);
+                axis[cap->getUpAxis()] = cap->getHalfHeight();
+                float rr = cap->getRadius() + radius;
+                return segmentDistanceSq(c, t * -axis, t * axis) <= rr * rr;
+            }
+            default: {
+                if (!probe) {
+                    probeShape = std::make_unique<btSphereShape>(radius);
+                    probe = std::make_unique<btCollisionObject>();
+                    probe->setCollisionShape(probeShape.get());
+                    probe->setWorldTransform(btTransform(btQuaternion::getIdentity(), c));
+                }
+                AnyContact any;
+                impl_->world.contactPairTest(probe.get(), owner, any);
+                return any.hit;
+            }
+        }
+    };
+    for (btCollisionObject* o : candidates.out) {
+        PhysicsProxy* p = proxyOf(o);
+        if (!filter.accepts(p)) continue;
+        if (p->compound) {
+            auto* compound = static_cast<btCompoundShape*>(p->shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                Collider* col = colliderAt(p, i);
+                if (!filter.accepts(col)) continue;
+                btTransform t = o->getWorldTransform() * compound->getChildTransform(i);
+                const btCollisionShape* s = compound->getChildShape(i);
+                if (s->getShapeType() == BOX_SHAPE_PROXYTYPE || s->getShapeType() == SPHERE_SHAPE_PROXYTYPE ||
+                    s->getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
+                    if (touches(s, t, o)) out.push_back(col);
+                } else {
+                    btVector3 mn, mx;
+                    s->getAabb(t, mn, mx);
+                    btVector3 q = c;
+                    q.setMax(mn);
+                    q.setMin(mx);
+                    if ((q - c).length2() <= r2) out.push_back(col);
+                }
+            }
+        } else {
+            Collider* col = p->colliders[0];
+            if (filter.accepts(col) && touches(o->getCollisionShape(), o->getWorldTransform(), o))
+                out.push_back(col);
+        }
+    }
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
+
+std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                  LayerMask mask, QueryTriggers triggers) {
+    PhysicsWorld* w = PhysicsWorld::get();
+    return w ? w->raycast(origin, direction, maxDistance, mask, triggers) : std::nullopt;
+}
+
+std::vector<Collider*> overlapSphere(const Vec3& center, float radius, LayerMask mask,
+                                     QueryTriggers triggers) {
+    PhysicsWorld* w = PhysicsWorld::get();
+    return w ? w->overlapSphere(center, radius, mask, triggers) : std::vector<Collider*>{};
+}
+
+// ---------------------------------------------------------------- bounds
+
+Bounds Collider::bounds() const {
+    Bounds b;
+    if (!proxy_ || !proxy_->object) return b;
+    btVector3 mn, mx;
+    if (proxy_->compound) {
+        auto* compound = static_cast<btCompoundShape*>(proxy_->shape);
+        if (child_ < 0 || child_ >= compound->getNumChildShapes()) return b;
+        compound->getChildShape(child_)->getAabb(
+            proxy_->object->getWorldTransform() * compound->getChildTransform(child_), mn, mx);
+    } else {
+        proxy_->object->getCollisionShape()->getAabb(proxy_->object->getWorldTransform(), mn, mx);
+    }
+    b.center = toVec((mn + mx) * 0.5f);
+    b.extents = toVec((mx - mn) * 0.5f);
+    return b;
+}
+
+}  // namespace platform

@@ -1,0 +1,6 @@
+// Registers the physics components by the names scene files use.
+#pragma once
+
+namespace platform {
+void registerPhysicsTypes();
+}
