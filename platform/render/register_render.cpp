@@ -1,0 +1,69 @@
+#include "platform/render/register_render.h"
+
+#include "platform/core/content.h"
+#include "platform/render/render_components.h"
+#include "platform/render/render_system.h"
+
+namespace platform {
+
+void registerRenderTypes() {
+    auto& reg = Registry::instance();
+    static bool once = [&] {
+        RenderSettings::reset();
+        reg.addResetHook(&RenderSettings::reset);
+        defineEnum<FogMode>({{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
+        TypeInfo& rs = reg.staticClass("RenderSettings");
+        TypeBuilder<Component> b(rs);
+        b.staticField("ambientLight", &RenderSettings::ambientLight)
+            .staticField("fog", &RenderSettings::fog)
+            .staticField("fogMode", &RenderSettings::fogMode)
+            .staticField("fogColor", &RenderSettings::fogColor)
+            .staticField("fogDensity", &RenderSettings::fogDensity)
+            .staticField("fogStartDistance", &RenderSettings::fogStartDistance)
+            .staticField("fogEndDistance", &RenderSettings::fogEndDistance);
+        TypeInfo& stats = reg.staticClass("RenderStats");
+        auto stat = [&](const char* name, auto get) {
+            addStaticProperty<int>(
+                stats, name,
+                [get] {
+                    return Engine::exists() ? get(Engine::current().requireSystem<RenderSystem>().stats())
+                                            : 0;
+                },
+                {});
+        };
+        stat("drawCalls", [](const RenderStats& s) { return s.drawCalls; });
+        stat("triangles", [](const RenderStats& s) { return s.triangles; });
+        stat("visibleRenderers", [](const RenderStats& s) { return s.visibleRenderers; });
+        addStaticProperty<float>(
+            stats, "frameTimeMs",
+            [] {
+                return Engine::exists() ? Engine::current().requireSystem<RenderSystem>().stats().frameTimeMs
+                                        : 0.0f;
+            },
+            {});
+
+        Assets::instance().addLoader("mat", [](const std::string& name) -> std::shared_ptr<Asset> {
+            const std::string rel = "materials/" + name + ".json";
+            auto file = content().find(rel);
+            if (!file)
+                throw AssetError("material \"" + name + "\": no file " + rel + " in the content folders");
+            return Material::parse(ContentFolders::readFile(*file), file->string());
+        });
+        Assets::instance().addLoader("mesh", [](const std::string& name) -> std::shared_ptr<Asset> {
+            const std::string rel = "meshes/" + name + ".obj";
+            auto file = content().find(rel);
+            if (!file) throw AssetError("mesh \"" + name + "\": no file " + rel + " in the content folders");
+            auto a = std::make_shared<MeshAsset>();
+            a->data = parseObj(ContentFolders::readFile(*file), file->string());
+            return a;
+        });
+        return true;
+    }();
+    (void)once;
+    reg.add<Camera>("Camera");
+    reg.add<Light>("Light");
+    reg.add<MeshRenderer>("MeshRenderer");
+    reg.add<ParticleEffect>("ParticleEffect");
+}
+
+}  // namespace platform

@@ -1,0 +1,346 @@
+#include "platform/render/render_components.h"
+
+#include <algorithm>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/engine.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- materials
+
+void Material::describe(RecordBuilder<Material>& b) {
+    b.field("color", &Material::color)
+        .field("texture", &Material::texture)
+        .field("offset", &Material::textureOffset)
+        .field("scale", &Material::textureScale);
+}
+
+std::shared_ptr<Material> Material::parse(const std::string& text, const std::string& source) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        throw AssetError(source + ": not valid JSON: " + e.what());
+    }
+    auto m = std::make_shared<Material>();
+    try {
+        Codec<Material>::load(*m, j, ResolveContext());
+    } catch (const FieldError& e) {
+        throw AssetError(source + ": " + e.what());
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- view volumes
+
+Frustum frustumFromMatrix(const Mat4& m) {
+    auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Frustum f = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                 row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+    for (Vec4& p : f) {
+        float len = glm::length(Vec3(p));
+        if (len > 0) p /= len;
+    }
+    return f;
+}
+
+bool frustumIntersects(const Frustum& f, const Bounds& b) {
+    for (const Vec4& p : f) {
+        Vec3 n(p);
+        float reach = glm::dot(b.extents, glm::abs(n));
+        if (glm::dot(n, b.center) + p.w + reach < 0) return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- cameras
+
+void Camera::describe(TypeBuilder<Camera>& b) {
+    defineEnum<CameraClear>({{"Color", 0}, {"Depth", 1}, {"Nothing", 2}});
+    b.field("fieldOfView", &Camera::fieldOfView)
+        .field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip)
+        .field("orthographic", &Camera::orthographic)
+        .field("orthographicSize", &Camera::orthographicSize)
+        .field("depth", &Camera::depth)
+        .field("aspect", &Camera::aspect)
+        .field("clearFlags", &Camera::clearFlags)
+        .field("backgroundColor", &Camera::backgroundColor)
+        .field("targetTexture", &Camera::targetTexture)
+        .field("targetWidth", &Camera::targetWidth)
+        .field("targetHeight", &Camera::targetHeight)
+        .field("rect", &Camera::rect)
+        .field("cullingMask", &Camera::cullingMask);
+}
+
+Camera* Camera::main() {
+    for (Camera* c : all())
+        if (c->isActiveAndEnabled() && c->object().compareTag("MainCamera") && !c->object().destroyed())
+            return c;
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allEnabled() {
+    std::vector<Camera*> out;
+    for (Camera* c : all())
+        if (c->isActiveAndEnabled() && !c->object().destroyed()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+int Camera::pixelWidth() const {
+    int full = !targetTexture.empty() ? targetWidth
+               : Engine::exists()     ? Engine::current().device().screenWidth()
+                                      : 1;
+    return std::max(1, static_cast<int>(static_cast<float>(full) * rect.z + 0.5f));
+}
+
+int Camera::pixelHeight() const {
+    int full = !targetTexture.empty() ? targetHeight
+               : Engine::exists()     ? Engine::current().device().screenHeight()
+                                      : 1;
+    return std::max(1, static_cast<int>(static_cast<float>(full) * rect.w + 0.5f));
+}
+
+float Camera::effectiveAspect() const {
+    if (aspect > 0) return aspect;
+    return static_cast<float>(pixelWidth()) / static_cast<float>(pixelHeight());
+}
+
+Mat4 Camera::viewMatrix() const {
+    const Transform& t = transform();
+    Mat4 world = glm::translate(Mat4(1), t.position()) * glm::mat4_cast(t.rotation());
+    // Our forward is +z; the clip-space convention looks down -z.
+    return glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
+}
+
+Mat4 Camera::projectionMatrix() const {
+    float nearZ = std::max(nearClip, 1e-4f);
+    float farZ = std::max(farClip, nearZ + 1e-3f);
+    float a = effectiveAspect();
+    if (orthographic)
+        return glm::ortho(-orthographicSize * a, orthographicSize * a, -orthographicSize, orthographicSize,
+                          nearZ, farZ);
+    return glm::perspective(std::clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad, a, nearZ, farZ);
+}
+
+bool Camera::canSee(const Bounds& worldBounds) const { return frustumIntersects(frustum(), worldBounds); }
+
+Vec3 Camera::worldToViewportPoint(const Vec3& world) const {
+    Vec4 clip = viewProjection() * Vec4(world, 1);
+    float w = std::abs(clip.w) > 1e-9f ? clip.w : 1e-9f;
+    Vec3 ndc = Vec3(clip) / w;
+    float z = glm::dot(world - transform().position(), transform().forward());
+    return {ndc.x * 0.5f + 0.5f, ndc.y * 0.5f + 0.5f, z};
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
+    Vec3 v = worldToViewportPoint(world);
+    float fullW = static_cast<float>(pixelWidth()) / rect.z,
+          fullH = static_cast<float>(pixelHeight()) / rect.w;
+    return {(rect.x + v.x * rect.z) * fullW, (rect.y + v.y * rect.w) * fullH, v.z};
+}
+
+Vec3 Camera::screenToWorldPoint(const Vec3& p) const {
+    Ray r = screenPointToRay({p.x, p.y});
+    // The ray starts on the near plane; walk to the asked distance along forward.
+    float along = glm::dot(r.direction, transform().forward());
+    float start = glm::dot(r.origin - transform().position(), transform().forward());
+    return r.origin + r.direction * ((p.z - start) / std::max(along, 1e-6f));
+}
+
+Ray Camera::screenPointToRay(const Vec2& pixel) const {
+    float fullW = static_cast<float>(pixelWidth()) / rect.z,
+          fullH = static_cast<float>(pixelHeight()) / rect.w;
+    float vx = (pixel.x / fullW - rect.x) / rect.z, vy = (pixel.y / fullH - rect.y) / rect.w;
+    Mat4 inv = glm::inverse(viewProjection());
+    Vec4 a = inv * Vec4(vx * 2 - 1, vy * 2 - 1, -1, 1), b = inv * Vec4(vx * 2 - 1, vy * 2 - 1, 1, 1);
+    Vec3 nearP = Vec3(a) / a.w, farP = Vec3(b) / b.w;
+    return {nearP, glm::normalize(farP - nearP)};
+}
+
+// ---------------------------------------------------------------- light and settings
+
+void Light::describe(TypeBuilder<Light>& b) {
+    defineEnum<LightKind>({{"Directional", 0}});
+    b.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
+}
+
+Light* Light::sun() {
+    for (Light* l : all())
+        if (l->isActiveAndEnabled() && !l->object().destroyed()) return l;
+    return nullptr;
+}
+
+Color RenderSettings::ambientLight;
+bool RenderSettings::fog;
+FogMode RenderSettings::fogMode;
+Color RenderSettings::fogColor;
+float RenderSettings::fogDensity;
+float RenderSettings::fogStartDistance;
+float RenderSettings::fogEndDistance;
+
+void RenderSettings::reset() {
+    ambientLight = {0.35f, 0.37f, 0.42f, 1};
+    fog = false;
+    fogMode = FogMode::Linear;
+    fogColor = {0.5f, 0.5f, 0.5f, 1};
+    fogDensity = 0.01f;
+    fogStartDistance = 0;
+    fogEndDistance = 300;
+}
+
+float RenderSettings::fogFactor(float d) {
+    if (!fog) return 1;
+    switch (fogMode) {
+        case FogMode::Linear: {
+            float span = std::max(fogEndDistance - fogStartDistance, 1e-4f);
+            return std::clamp((fogEndDistance - d) / span, 0.0f, 1.0f);
+        }
+        case FogMode::Exponential:
+            return std::exp(-fogDensity * d);
+        case FogMode::ExponentialSquared:
+            return std::exp(-(fogDensity * d) * (fogDensity * d));
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------- mesh renderers
+
+void MeshRenderer::describe(TypeBuilder<MeshRenderer>& b) {
+    defineEnum<Shape>({{"None", 0},
+                       {"Cube", 1},
+                       {"Sphere", 2},
+                       {"Capsule", 3},
+                       {"Cylinder", 4},
+                       {"Plane", 5},
+                       {"Quad", 6}});
+    b.field("shape", &MeshRenderer::shape)
+        .field("mesh", &MeshRenderer::mesh)
+        .property<AssetRef<Material>>(
+            "material", [](const MeshRenderer& r) { return r.sharedMaterial(); },
+            [](MeshRenderer& r, AssetRef<Material> m) { r.setSharedMaterial(std::move(m)); })
+        .property<Color>(
+            "color", [](const MeshRenderer& r) { return r.color(); },
+            [](MeshRenderer& r, Color c) { r.setColor(c); })
+        .property<Vec2>(
+            "textureOffset", [](const MeshRenderer& r) { return r.textureOffset(); },
+            [](MeshRenderer& r, Vec2 o) { r.setTextureOffset(o); })
+        .property<bool>(
+            "isVisible", [](const MeshRenderer& r) { return r.isVisible(); }, [](MeshRenderer&, bool) {});
+}
+
+std::shared_ptr<const MeshData> MeshRenderer::meshData() const {
+    if (custom_) return custom_;
+    if (mesh) return mesh->data;
+    return builtinMesh(shape);
+}
+
+void MeshRenderer::setSharedMaterial(AssetRef<Material> m) {
+    shared_ = std::move(m);
+    instance_.reset();
+}
+
+Material& MeshRenderer::material() {
+    if (!instance_) instance_ = shared_ ? std::make_unique<Material>(*shared_) : std::make_unique<Material>();
+    return *instance_;
+}
+
+const Material& MeshRenderer::effectiveMaterial() const {
+    static const Material plain;
+    if (instance_) return *instance_;
+    if (shared_) return *shared_;
+    return plain;
+}
+
+Bounds MeshRenderer::bounds() const {
+    auto data = meshData();
+    if (!data) return {transform().position(), Vec3(0)};
+    const Bounds& local = data->bounds;
+    Mat4 m = transform().localToWorld();
+    // The box of a transformed box: centre moves, extents through the absolute matrix.
+    Vec3 c = Vec3(m * Vec4(local.center, 1));
+    Vec3 e(0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) e[i] += std::abs(m[j][i]) * local.extents[j];
+    return {c, e};
+}
+
+// ---------------------------------------------------------------- particles
+
+void ParticleEffect::describe(TypeBuilder<ParticleEffect>& b) {
+    b.field("playOnAwake", &ParticleEffect::playOnAwake)
+        .field("loop", &ParticleEffect::loop)
+        .field("duration", &ParticleEffect::duration)
+        .field("rate", &ParticleEffect::rate)
+        .field("lifetime", &ParticleEffect::lifetime)
+        .field("speed", &ParticleEffect::speed)
+        .field("spread", &ParticleEffect::spread)
+        .field("size", &ParticleEffect::size)
+        .field("gravity", &ParticleEffect::gravity)
+        .field("color", &ParticleEffect::color)
+        .field("endColor", &ParticleEffect::endColor)
+        .field("maxParticles", &ParticleEffect::maxParticles)
+        .property<bool>(
+            "isPlaying", [](const ParticleEffect& p) { return p.isPlaying(); }, [](ParticleEffect&, bool) {})
+        .action("Play", &ParticleEffect::Play)
+        .action("Stop", &ParticleEffect::Stop)
+        .action("Clear", &ParticleEffect::Clear);
+}
+
+void ParticleEffect::awake() {
+    if (playOnAwake) Play();
+}
+
+void ParticleEffect::update() {
+    if (Engine::exists()) simulate(Engine::current().time().deltaTime);
+}
+
+void ParticleEffect::onDisable() { Clear(); }
+
+void ParticleEffect::Play() {
+    playing_ = true;
+    emitClock_ = 0;
+}
+
+void ParticleEffect::Stop() { playing_ = false; }
+
+void ParticleEffect::Clear() {
+    particles_.clear();
+    emitted_ = 0;
+}
+
+void ParticleEffect::simulate(float dt) {
+    if (dt <= 0) return;
+    const float life = std::max(lifetime, 1e-3f);
+    std::erase_if(particles_, [&](Particle& p) {
+        p.age += dt;
+        p.velocity.y -= gravity * dt;
+        p.position += p.velocity * dt;
+        return p.age >= life;
+    });
+    if (!playing_) return;
+    emitted_ += std::max(rate, 0.0f) * dt;
+    const Vec3 origin = transform().position();
+    const Quat rot = transform().rotation();
+    const float cone = std::clamp(spread, 0.0f, 180.0f) * kDeg2Rad;
+    while (emitted_ >= 1) {
+        emitted_ -= 1;
+        if (static_cast<int>(particles_.size()) >= maxParticles) continue;
+        float theta = 0, phi = 0;
+        if (Engine::exists()) {
+            theta = cone * std::sqrt(Engine::current().random().value());
+            phi = 2 * kPi * Engine::current().random().value();
+        }
+        Vec3 dir{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+        // Spread over the frame: this one left `emitted_ / rate` seconds ago, so bursts do not clump.
+        float age = std::min(emitted_ / std::max(rate, 1e-3f), dt);
+        Vec3 v = rot * dir * speed;
+        particles_.push_back({origin + v * age, v, age});
+    }
+    emitClock_ += dt;
+    if (!loop && emitClock_ >= duration) playing_ = false;
+}
+
+}  // namespace platform

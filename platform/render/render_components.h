@@ -1,0 +1,213 @@
+// What the world looks like, as data: cameras, mesh renderers with their materials, the sun, scene-wide
+// render settings and particle effects. All of it works headless; the render system draws it when there is a
+// GPU.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/reflection.h"
+#include "platform/render/mesh.h"
+
+namespace platform {
+
+// "mat:NAME" from content/materials/NAME.json: {"color": [r, g, b, a], "texture": "road.png", "offset": [u,
+// v], "scale": [u, v]}; the texture file lives under content/textures/.
+class Material : public Asset {
+  public:
+    static constexpr const char* kKind = "mat";
+    Color color = Color::white();
+    std::string texture;  // file under content/textures, or a camera's render texture name
+    Vec2 textureOffset{0};
+    Vec2 textureScale{1};
+
+    static void describe(RecordBuilder<Material>& b);
+    static std::shared_ptr<Material> parse(const std::string& text, const std::string& source);
+};
+
+// Keeps a list of the live instances of a component type, so the render system walks renderers, not every
+// component of the world.
+template <class T>
+class Tracked {
+  public:
+    static const std::vector<T*>& all() { return list(); }
+
+  protected:
+    explicit Tracked(T* self) : self_(self) { list().push_back(self); }
+    ~Tracked() { std::erase(list(), self_); }
+    Tracked(const Tracked&) = delete;
+    Tracked& operator=(const Tracked&) = delete;
+
+  private:
+    T* self_;
+    static std::vector<T*>& list() {
+        static std::vector<T*> l;
+        return l;
+    }
+};
+
+enum class CameraClear { Color, Depth, Nothing };
+
+// A view volume as six planes (a, b, c, d) with inside where a*x + b*y + c*z + d >= 0.
+using Frustum = std::array<Vec4, 6>;
+Frustum frustumFromMatrix(const Mat4& viewProjection);
+bool frustumIntersects(const Frustum& f, const Bounds& b);
+
+class Camera : public Component, public Tracked<Camera> {
+  public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClip = 0.3f;
+    float farClip = 1000;
+    bool orthographic = false;
+    float orthographicSize = 5;  // half the view's height
+    float depth = 0;             // lower draws first
+    float aspect = 0;            // width / height; 0 follows the target or the screen
+    CameraClear clearFlags = CameraClear::Color;
+    Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+    std::string targetTexture;  // renders into this named texture (a UI image shows it) instead of the screen
+    int targetWidth = 256, targetHeight = 256;
+    Vec4 rect{0, 0, 1, 1};  // viewport on its target, in fractions (x, y from the bottom left, width, height)
+    LayerMask cullingMask;
+
+    Camera() : Tracked<Camera>(this) {}
+    static void describe(TypeBuilder<Camera>& b);
+
+    // The first enabled camera on an active object tagged "MainCamera".
+    static Camera* main();
+    static std::vector<Camera*> allEnabled();  // by depth, then creation order
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float effectiveAspect() const;
+    // The camera looks along its transform's forward (+z), up along its up.
+    Mat4 viewMatrix() const;
+    Mat4 projectionMatrix() const;
+    Mat4 viewProjection() const { return projectionMatrix() * viewMatrix(); }
+    Frustum frustum() const { return frustumFromMatrix(viewProjection()); }
+    // Whether a world-space box is at least partly inside this camera's view volume.
+    bool canSee(const Bounds& worldBounds) const;
+
+    // Screen points are pixels of the camera's target from the bottom left; z is the distance along forward.
+    Vec3 worldToScreenPoint(const Vec3& world) const;
+    Vec3 worldToViewportPoint(const Vec3& world) const;
+    Ray screenPointToRay(const Vec2& pixel) const;
+    Vec3 screenToWorldPoint(const Vec3& pixelAndDistance) const;
+};
+
+enum class LightKind { Directional };
+
+// The sun: light travels along its transform's forward.
+class Light : public Component, public Tracked<Light> {
+  public:
+    LightKind type = LightKind::Directional;
+    Color color{1, 0.96f, 0.9f, 1};
+    float intensity = 1;
+
+    Light() : Tracked<Light>(this) {}
+    static void describe(TypeBuilder<Light>& b);
+    // The first enabled light on an active object, or null.
+    static Light* sun();
+};
+
+enum class FogMode { Linear, Exponential, ExponentialSquared };
+
+// Scene-wide settings, as statics: the ambient light and the fog.
+struct RenderSettings {
+    static Color ambientLight;
+    static bool fog;
+    static FogMode fogMode;
+    static Color fogColor;
+    static float fogDensity;
+    static float fogStartDistance;
+    static float fogEndDistance;
+    static void reset();
+    // 1 where there is no fog, 0 where fog hides everything, at `distance` from the eye.
+    static float fogFactor(float distance);
+};
+
+class MeshRenderer : public Component, public Tracked<MeshRenderer> {
+  public:
+    Shape shape = Shape::Cube;
+    AssetRef<MeshAsset> mesh;  // wins over the shape when set
+
+    MeshRenderer() : Tracked<MeshRenderer>(this) {}
+    static void describe(TypeBuilder<MeshRenderer>& b);
+
+    // A mesh built by code; wins over `mesh` and `shape`.
+    void setMeshData(std::shared_ptr<const MeshData> data) { custom_ = std::move(data); }
+    std::shared_ptr<const MeshData> meshData() const;
+
+    // The shared material, as the file names it; setting it drops this renderer's own instance.
+    const AssetRef<Material>& sharedMaterial() const { return shared_; }
+    void setSharedMaterial(AssetRef<Material> m);
+    // This renderer's own copy, made from the shared material on first use, so that writing it changes
+    // this renderer alone.
+    Material& material();
+    bool hasMaterialInstance() const { return instance_ != nullptr; }
+    // What it is drawn with: its instance, the shared material, or plain white.
+    const Material& effectiveMaterial() const;
+
+    Color color() const { return effectiveMaterial().color; }
+    void setColor(const Color& c) { material().color = c; }
+    Vec2 textureOffset() const { return effectiveMaterial().textureOffset; }
+    void setTextureOffset(const Vec2& o) { material().textureOffset = o; }
+
+    // The world-space box around the mesh as the transform places it.
+    Bounds bounds() const;
+    // Inside the view volume of at least one enabled camera at the last visibility pass.
+    bool isVisible() const { return visible_; }
+
+  private:
+    friend class RenderSystem;
+    std::shared_ptr<const MeshData> custom_;
+    AssetRef<Material> shared_;
+    std::unique_ptr<Material> instance_;
+    bool visible_ = false;
+};
+
+// Billboard particles emitted along the object's forward in a cone, simulated in world space.
+class ParticleEffect : public Component, public Tracked<ParticleEffect> {
+  public:
+    bool playOnAwake = true;
+    bool loop = true;
+    float duration = 5;     // seconds of emission when not looping
+    float rate = 20;        // particles per second
+    float lifetime = 1.5f;  // seconds
+    float speed = 3;        // metres per second
+    float spread = 20;      // cone half angle, degrees
+    float size = 0.3f;      // metres
+    float gravity = 0;      // metres per second squared, down
+    Color color = Color::white();
+    Color endColor{1, 1, 1, 0};  // colour at the end of a particle's life
+    int maxParticles = 1000;
+
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age;
+    };
+
+    ParticleEffect() : Tracked<ParticleEffect>(this) {}
+    static void describe(TypeBuilder<ParticleEffect>& b);
+    void awake() override;
+    void update() override;
+    void onDisable() override;
+
+    void Play();
+    void Stop();   // stops emitting; live particles run out
+    void Clear();  // removes live particles
+    bool isPlaying() const { return playing_; }
+    const std::vector<Particle>& particles() const { return particles_; }
+    // Advances the simulation; update() calls it with the frame time.
+    void simulate(float dt);
+
+  private:
+    std::vector<Particle> particles_;
+    bool playing_ = false;
+    float emitClock_ = 0;
+    float emitted_ = 0;  // fractional particles owed
+};
+
+}  // namespace platform

@@ -1,0 +1,136 @@
+#include "platform/render/render_system.h"
+
+#include "platform/core/log.h"
+#include "platform/render/gl_renderer.h"
+#include "platform/render/render_components.h"
+#include "platform/render/window.h"
+
+namespace platform {
+
+RenderSystem::RenderSystem(Engine& engine) : engine_(engine) {}
+
+RenderSystem::~RenderSystem() { releaseGpu(); }
+
+void RenderSystem::releaseGpu() {
+    if (!gl_) return;
+    if (Window* w = window_ ? window_ : Window::current()) w->makeCurrent();
+    gl_.reset();
+    frameReady_ = false;
+}
+
+void RenderSystem::attachWindow(Window* window) {
+    if (window_ != window) releaseGpu();
+    window_ = window;
+}
+
+void RenderSystem::updateVisibility() {
+    std::vector<std::pair<Frustum, LayerMask>> views;
+    for (Camera* c : Camera::allEnabled()) views.emplace_back(c->frustum(), c->cullingMask);
+    int visible = 0;
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        bool seen = false;
+        if (r->isActiveAndEnabled() && !r->object().destroyed() && !views.empty()) {
+            const Bounds b = r->bounds();
+            const int layer = r->object().layer();
+            for (auto& [f, mask] : views)
+                if (mask.contains(layer) && frustumIntersects(f, b)) {
+                    seen = true;
+                    break;
+                }
+        }
+        r->visible_ = seen;
+        visible += seen;
+    }
+    stats_.visibleRenderers = visible;
+}
+
+bool RenderSystem::ensureRenderer() {
+    if (gl_) return true;
+    Window* w = window_ ? window_
+                        : Window::offscreen(engine_.device().screenWidth(), engine_.device().screenHeight());
+    if (!w) return false;
+    w->makeCurrent();
+    try {
+        gl_ = std::make_unique<GlRenderer>();
+    } catch (const std::exception& e) {
+        logError("renderer cannot start: {}", e.what());
+        return false;
+    }
+    return true;
+}
+
+void RenderSystem::drawScene() {
+    drawStart_ = std::chrono::steady_clock::now();
+    stats_.drawCalls = stats_.triangles = stats_.cameras = 0;
+    int width = engine_.device().screenWidth(), height = engine_.device().screenHeight();
+    if (window_) {
+        width = window_->width();
+        height = window_->height();
+    }
+    gl_->beginFrame(width, height);
+    // Cameras that feed textures first, so screen cameras and the UI see this frame's pictures.
+    auto cams = Camera::allEnabled();
+    for (bool toTexture : {true, false})
+        for (Camera* c : cams)
+            if (c->targetTexture.empty() != toTexture) gl_->drawCamera(*c, instancing, stats_);
+}
+
+void RenderSystem::drawUi() {
+    UiDrawList items;
+    if (uiSource) uiSource(items);
+    items.insert(items.end(), overlay.begin(), overlay.end());
+    gl_->drawUi(items, stats_);
+}
+
+void RenderSystem::runOnGui() {
+    for (Component* c : std::vector<Component*>(engine_.components()))
+        if (c && c->isActiveAndEnabled()) engine_.guarded(*c, "onGui", [c] { c->onGui(); });
+}
+
+void RenderSystem::render() {
+    updateVisibility();
+    overlay.clear();
+    if (!window_ || !ensureRenderer()) return;
+    window_->makeCurrent();
+    drawScene();
+}
+
+void RenderSystem::present() {
+    if (!window_ || !gl_) return;
+    drawUi();
+    gl_->showFrame();
+    stats_.renderCpuMs =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - drawStart_).count();
+    window_->swap();
+    frameReady_ = true;
+}
+
+void RenderSystem::endFrame() { stats_.frameTimeMs = engine_.time().unscaledDeltaTime * 1000.0f; }
+
+bool RenderSystem::drawNow() {
+    if (!ensureRenderer()) return false;
+    if (!window_) {
+        if (Window* w = Window::current())
+            w->setSize(engine_.device().screenWidth(), engine_.device().screenHeight());
+    }
+    (window_ ? window_ : Window::current())->makeCurrent();
+    updateVisibility();
+    overlay.clear();
+    drawScene();
+    runOnGui();
+    drawUi();
+    gl_->finish();
+    stats_.renderCpuMs =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - drawStart_).count();
+    frameReady_ = true;
+    return true;
+}
+
+std::vector<uint8_t> RenderSystem::readPixels(int& width, int& height) {
+    width = height = 0;
+    if (!gl_ || !frameReady_) return {};
+    (window_ ? window_ : Window::current())->makeCurrent();
+    return gl_->readFrame(width, height);
+}
+
+}  // namespace platform
