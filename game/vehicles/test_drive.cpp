@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "game/services/play_service.h"
+#include "game/state/save.h"
 #include "game/vehicles/game_control.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
@@ -82,9 +84,11 @@ void TestDriveControl::pass() {
 }
 
 void TestDriveControl::raiseLevel() {
-    platform::Preferences& p = platform::prefs();
-    if (p.getInt("lvl", 0) != 0) return;
-    p.setInt("lvl", 1);
+    Save* store = Save::save.get();
+    if (!store || store->lvl != 0) return;
+    store->lvl = 1;
+    platform::prefs().setInt("lvl", 1);
+    if (PlayService::srv) PlayService::srv->Report_Achiev();
 }
 
 void TestDriveControl::describe(platform::TypeBuilder<TestDriveControl>& t) {
