@@ -1,5 +1,6 @@
 #include "game/ambient/audio_control.h"
 
+#include "game/player/player_camera.h"
 #include "game/vehicles/game_control.h"
 #include "platform/audio/audio_source.h"
 
@@ -26,12 +27,8 @@ void AudioControl::silenceWalkAndDrive() {
 
 bool AudioControl::onFoot() const {
     if (!Main_camera) return false;
-    // The rig is the city's follow camera; matched by its registered name so this family does not depend on
-    // the camera family.
-    for (auto& c : Main_camera->components())
-        if (c->type() && (c->type()->name == "PlayerCamera" || c->type()->name == "PlayerCamera1"))
-            return c->enabled();
-    return false;
+    const PlayerCamera* rig = Main_camera->getComponent<PlayerCamera>();
+    return rig && rig->enabled();
 }
 
 void AudioControl::Start_mission() {
