@@ -165,7 +165,7 @@ Vec3 Rigidbody::velocity() const {
 }
 void Rigidbody::setVelocity(const Vec3& v) {
     if (auto* b = bulletBody(proxy_)) {
-        b->setLinearVelocity(toBt(v));
+        b->setLinearVelocity(toBt(v) * b->getLinearFactor());  // frozen axes stay frozen
         if (v != Vec3(0)) b->activate(true);
     } else {
         pendingVelocity_ = v;
@@ -177,7 +177,7 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 void Rigidbody::setAngularVelocity(const Vec3& w) {
     if (auto* b = bulletBody(proxy_)) {
-        b->setAngularVelocity(toBt(w));
+        b->setAngularVelocity(toBt(w) * b->getAngularFactor());
         if (w != Vec3(0)) b->activate(true);
     } else {
         pendingAngular_ = w;
@@ -351,7 +351,10 @@ float WheelFrictionCurve::evaluate(float slip) const {
     } else {
         value = asymptoteValue;
     }
-    return std::max(0.0f, value * stiffness);
+    // Callers divide by slip to get stiffness, so infinities and NaN arrive here; grip is never negative.
+    float k = std::isfinite(stiffness) ? stiffness : (stiffness > 0 ? 1e6f : 0.0f);
+    float out = value * std::clamp(k, 0.0f, 1e6f);
+    return std::isfinite(out) && out > 0 ? out : 0.0f;
 }
 
 bool WheelCollider::getGroundHit(WheelHit& hit) const {

@@ -27,7 +27,7 @@ struct PhysicsProxy {
     uint32_t layerBits = 0, collideMask = 0;
 
     // Sync state.
-    Vec3 lastPos{NAN}, lastRot4{NAN};
+    Vec3 lastPos{NAN};
     Quat lastRot{NAN, NAN, NAN, NAN};
     Vec3 writtenPos{0};
     Quat writtenRot = kIdentity;
@@ -40,8 +40,11 @@ struct PhysicsProxy {
     bool useGravity = true;
     btVector3 gravity{0, 0, 0};
     uint8_t axes = 0xFF;
+    int groundedWheels = 0;
+    int freshSteps = 0;  // static geometry is checked every step while this counts down
 
     bool dynamic() const { return body && compound && !kinematic; }
+    bool isStaticGeometry() const { return !body && !trigger; }
     void freeShapes() {
         for (btCollisionShape* s : childShapes) delete s;
         childShapes.clear();

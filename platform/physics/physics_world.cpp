@@ -231,6 +231,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, ActivePair, PairKeyHash> active;
     std::vector<Event> events;
     bool dispatching = false;
+    static constexpr size_t kStaticSlices = 8;
+    size_t syncPhase = 0;
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
@@ -319,6 +321,7 @@ struct PhysicsWorld::Impl {
         p->object = o;
         p->lastPos = c.transform().position();
         p->lastRot = c.transform().rotation();
+        p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
         proxies.push_back(p);
         c.proxy_ = p;
@@ -629,6 +632,12 @@ struct PhysicsWorld::Impl {
         for (const PairKey& k : order) {
             Pending& pd = now[k];
             auto it = active.find(k);
+            if (it != active.end() && it->second.trigger != pd.trigger) {
+                // A collider turned into a trigger (or back) while touching: the old kind of contact ends.
+                events.push_back({Event::Exit, it->second.trigger, false, k.lo, k.hi, {}, {}, {}});
+                active.erase(it);
+                it = active.end();
+            }
             Event e{it == active.end() ? Event::Enter : Event::Stay,
                     pd.trigger,
                     false,
@@ -718,19 +727,26 @@ struct PhysicsWorld::Impl {
     }
 
     // --- the step
-    void sync();
+    void sync(bool full = false);
     void stepWheels(float dt);
     void writeBack();
 };
 
 // ---------------------------------------------------------------- sync
 
-void PhysicsWorld::Impl::sync() {
+void PhysicsWorld::Impl::sync(bool full) {
     for (Collider* c : std::vector<Collider*>(unattached))
         if (c->inWorld_ && c->object().activeInHierarchy() && !c->object().destroyed()) attach(*c);
     std::vector<float> key;
-    // Shape or layer changes made by code after the collider joined.
+    // Shape or layer changes made by code after the collider joined. Static geometry rarely changes, so a
+    // slice of it is looked at each step; bodies and triggers every step.
+    ++syncPhase;
+    size_t index = 0;
     for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) {
+        if (!full && p->isStaticGeometry() && p->freshSteps == 0 &&
+            (index++ + syncPhase) % kStaticSlices != 0)
+            continue;
+        if (p->freshSteps > 0) --p->freshSteps;
         for (Collider* c : std::vector<Collider*>(p->colliders)) {
             key.clear();
             c->shapeKey(key);
@@ -799,8 +815,12 @@ void PhysicsWorld::Impl::sync() {
         p.preVel = toVec(body->getLinearVelocity());
     }
     // Own objects follow their Transforms: triggers always, static colliders when moved.
+    index = 0;
     for (PhysicsProxy* p : proxies) {
         if (p->compound || p->colliders.empty()) continue;
+        if (!full && p->isStaticGeometry() && (index++ + syncPhase) % kStaticSlices != 0 &&
+            p->freshSteps == 0)
+            continue;
         Collider& c = *p->colliders[0];
         const Transform& t = c.transform();
         Vec3 pos = t.position();
@@ -855,7 +875,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
     };
     thread_local std::vector<Contact> contacts;
     contacts.clear();
-    std::unordered_map<btRigidBody*, int> grounded;
+    for (Rigidbody* rb : bodies) rb->proxy_->groundedWheels = 0;
     for (WheelCollider* w : wheels) {
         if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
         PhysicsProxy* bp = w->body_->proxy_;
@@ -880,7 +900,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             c.normal = ray.normal.normalized();
             c.fraction = ray.m_closestHitFraction;
             c.ground = proxyOf(ray.m_collisionObject);
-            ++grounded[body];
+            ++bp->groundedWheels;
         }
         contacts.push_back(c);
     }
@@ -895,7 +915,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
             spin += w.motorTorque * dt / inertia;
             float db = w.brakeTorque * dt / inertia;
             spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            w.spin_ = spin;
+            w.spin_ = std::isfinite(spin) ? spin : 0.0f;
             w.grounded_ = false;
             w.compression_ = 0;
             w.hitDistance_ = w.suspensionDistance + w.radius;
@@ -926,7 +946,7 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         btVector3 side = c.normal.cross(fwd).normalized();
         const float vLong = v.dot(fwd);
         const float vLat = v.dot(side);
-        const int share = std::max(1, grounded[c.body]);
+        const int share = std::max(1, c.w->body_->proxy_->groundedWheels);
         auto effectiveMass = [&](const btVector3& d) {
             btVector3 rxd = rel.cross(d);
             float k = body.getInvMass() + rxd.dot(body.getInvInertiaTensorWorld() * rxd);
@@ -962,6 +982,12 @@ void PhysicsWorld::Impl::stepWheels(float dt) {
         const float fx = fsum / kSubsteps;
 
         btVector3 force = c.up * load + fwd * fx + side * fy;
+        if (!std::isfinite(force.x()) || !std::isfinite(force.y()) || !std::isfinite(force.z()) ||
+            !std::isfinite(spin)) {
+            // A bad setting (NaN torque, zero mass) must not poison the body; the wheel just stops.
+            spin = 0;
+            force.setZero();
+        }
         body.applyForce(force, rel);
         if (groundBody && !groundBody->isStaticOrKinematicObject()) {
             groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
@@ -1017,6 +1043,14 @@ PhysicsWorld& PhysicsWorld::require() { return Engine::current().requireSystem<P
 
 Vec3 PhysicsWorld::gravity() const { return toVec(impl_->world.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g)); }
+
+std::vector<Collider*> PhysicsWorld::staticColliders() const {
+    std::vector<Collider*> out;
+    for (PhysicsProxy* p : impl_->proxies)
+        if (p->isStaticGeometry() && !p->colliders.empty()) out.push_back(p->colliders[0]);
+    std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
+    return out;
+}
 
 int PhysicsWorld::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::colliderObjectCount() const { return impl_->world.getNumCollisionObjects(); }

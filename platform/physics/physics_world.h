@@ -58,6 +58,10 @@ class PhysicsWorld final : public EngineSystem {
     std::vector<Collider*> overlapSphere(const Vec3& center, float radius, LayerMask mask = LayerMask{},
                                          QueryTriggers triggers = QueryTriggers::UseGlobal) const;
 
+    // Solid colliders with no body (the city's static geometry), in creation order: with
+    // Collider::appendWorldTriangles this is what a walkable-surface builder reads.
+    std::vector<Collider*> staticColliders() const;
+
     // Brings Bullet up to date with the scene now (it does so itself before every step).
     void syncNow();
     int bodyCount() const;
