@@ -13,25 +13,20 @@ enum class ControlMode { simple = 1, touch = 2 };
 
 // Readers' contract. Nobody outside this file switches on the control mode: each reader calls the one
 // function below that answers "what is my input now", and the answer already comes from the right source.
-//
-//   reader                              call                          simple (1)              touch (2)
-//   car / bike drive model, per step    GameControl::driveInput()     axes Horizontal,        accelFwd (or
-//   accelBack
-//                                                                     Vertical, button Jump,  when it is 0),
-//                                                                     steerAmount, left/right shift brake,
-//                                                                     shift
-//   vehicle entry (DriveVehicle)        GameControl::entryRequest()   F key held: in and out  driving true:
-//   in; false: out walking character                   GameControl::moveInput()      Horizontal, Vertical
-//   HorizontalJoystick,
-//                                       GameControl::takeJump()       Jump pressed this frame
-//                                       VerticalJoystick; takes jump
-//   horse riding controller             GameControl::moveInput()      (as above)              (as above)
-//   city camera rigs                    GameControl::lookInput()      Mouse X, Mouse Y        Camera X,
-//   Camera Y
-//
-// Every call returns nothing (std::nullopt, or a request with neither flag set) when the scene has no hub or
-// its mode is neither 1 nor 2: the reader then takes no new input and keeps its previous values. A car or
-// bike that is empty, or driven by the traffic AI, does not call driveInput() at all.
+//   - Car and bike drive models, every physics step while player-driven: driveInput().
+//       simple: axis "Vertical", steering toward axis "Horizontal" by 0.1 a step, button "Jump" held, a shift
+//       key held. touch: accelFwd, or accelBack while accelFwd is 0; steering toward steerAmount by 0.07 a
+//       step; brake; shift.
+//   - Vehicle entry: entryRequest(). simple: the F key held asks both to get in and to get out. touch:
+//     driving true asks to get in, false to get out. The get-in button itself is the hub's getInVehicle.
+//   - Walking character and the horse: moveInput() (x right, y forward). simple: axes "Horizontal" and
+//     "Vertical". touch: joystick axes "HorizontalJoystick" and "VerticalJoystick".
+//     The walking character also calls takeJump() once a frame. simple: button "Jump" pressed this frame.
+//     touch: takes jump and clears it.
+//   - City camera rigs: lookInput(). simple: axes "Mouse X" and "Mouse Y". touch: "Camera X" and "Camera Y".
+// With no hub in the scene, or a mode that is neither 1 nor 2, every call answers nothing (std::nullopt,
+// false, or a request with neither flag): the reader takes no new input and keeps its previous values. A car
+// or bike that is empty, or driven by the traffic AI, does not ask at all.
 struct DriveInput {
     float accel = 0;        // -1..1; negative reverses
     float steerTarget = 0;  // where steering heads this step
