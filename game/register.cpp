@@ -9,6 +9,7 @@
 #include "platform/animation/register_animation.h"
 #include "platform/audio/register_audio.h"
 #include "platform/kits/register_kits.h"
+#include "platform/physics/register_physics.h"
 #include "platform/render/register_render.h"
 #include "platform/ui/register_ui.h"
 
@@ -20,7 +21,8 @@ void registerAll() {
     platform::registerRenderTypes();
     platform::registerAudioTypes();
     platform::registerAnimationTypes();
-    platform::registerKitTypes();
+    platform::registerKitsTypes();
+    platform::registerPhysicsTypes();
     registerStateTypes();
     registerScenesTypes();
     registerServicesTypes();

@@ -6,11 +6,15 @@
 
 #include "platform/app/options.h"
 #include "platform/app/script_runner.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/register_audio.h"
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 #include "platform/input/input.h"
 #include "platform/input/register_input.h"
+#include "platform/kits/register_kits.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
 #include "platform/ui/register_ui.h"
@@ -55,6 +59,16 @@ Json prefValue(const std::string& key) {
 
 // Commands a script reaches through the engine modules.
 void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    runner.addCommand("services", [](const std::vector<ScriptToken>& t) {
+        std::string error;
+        if (t.size() != 1) throw ScriptError("expected: services scripted|desktop");
+        if (!selectServicesBackend(t[0].text, error)) throw ScriptError(error);
+    });
+    runner.addCommand("service", [](const std::vector<ScriptToken>& t) {
+        std::string line, error;
+        for (auto& tok : t) line += (line.empty() ? "" : " ") + tok.text;
+        if (!applyServiceCommand(line, error)) throw ScriptError(error);
+    });
     runner.addCommand("key", [&engine](const std::vector<ScriptToken>& t) {
         if (t.size() < 2) throw ScriptError("expected: key down|up|tap NAME");
         std::string name = t[1].text;
@@ -127,9 +141,20 @@ int runHeadless(Engine& engine, const ProgramOptions& o) {
 
 }  // namespace
 
+void addEngineSystems(Engine& engine) {
+    // Input is sampled before the UI routes it; scenes load before anything else of the frame runs.
+    engine.requireSystem<Input>();
+    engine.requireSystem<UiSystem>();
+    engine.requireSystem<SceneManager>();
+    engine.requireSystem<AudioSystem>();
+    engine.requireSystem<Services>();
+}
+
 void registerEngineTypes() {
+    registerAudioTypes();
     registerInputTypes();
     registerUiTypes();
+    registerKitsTypes();
 }
 
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
@@ -152,6 +177,10 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
     content().setRoots(roots);
     if (o.dataDir) setDataDirectory(*o.dataDir);
+    if (std::string error; !selectServicesBackend(o.services, error)) {
+        std::cerr << "marrowvale: " << error << "\n";
+        return 2;
+    }
     try {
         project().load();
         registerEngineTypes();
@@ -161,6 +190,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         return 1;
     }
     Engine engine;
+    addEngineSystems(engine);
     engine.random().setSeed(o.seed);
     engine.device().setScreenSize(o.width, o.height);
     engine.device().setFullScreen(o.fullscreen);

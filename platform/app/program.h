@@ -9,6 +9,10 @@ namespace platform {
 // Registers every engine component type; the game adds its own through `registerGame`.
 void registerEngineTypes();
 
+class Engine;
+// Creates the engine's servers in the order their frame hooks must run.
+void addEngineSystems(Engine& engine);
+
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame);
 
 }  // namespace platform

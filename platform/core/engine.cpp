@@ -59,19 +59,19 @@ void Engine::runFrame(float realDelta) {
     time_.unscaledTime += realDelta;
     ++time_.frameCount;
 
-    for (auto& s : systems_) s->sampleInput();
-    for (auto& s : systems_) s->applySceneLoads();
+    forEachSystem([&](EngineSystem& s) { s.sampleInput(); });
+    forEachSystem([&](EngineSystem& s) { s.applySceneLoads(); });
     runStarts();
     runFixedSteps();
     forEachRunning<&Component::update>("update");
     runTimeline();
-    for (auto& s : systems_) s->animate(time_.deltaTime);
+    forEachSystem([&](EngineSystem& s) { s.animate(time_.deltaTime); });
     forEachRunning<&Component::lateUpdate>("lateUpdate");
-    for (auto& s : systems_) s->render();
+    forEachSystem([&](EngineSystem& s) { s.render(); });
     forEachRunning<&Component::onGui>("onGui");
-    for (auto& s : systems_) s->present();
+    forEachSystem([&](EngineSystem& s) { s.present(); });
     runDestruction();
-    for (auto& s : systems_) s->endFrame();
+    forEachSystem([&](EngineSystem& s) { s.endFrame(); });
 }
 
 void Engine::runStarts() {
@@ -97,8 +97,8 @@ void Engine::runFixedSteps() {
         time_.deltaTime = step;
         time_.fixedTime += step;
         forEachRunning<&Component::fixedUpdate>("fixedUpdate");
-        for (auto& s : systems_) s->physicsStep(step);
-        for (auto& s : systems_) s->dispatchContacts();
+        forEachSystem([&](EngineSystem& s) { s.physicsStep(step); });
+        forEachSystem([&](EngineSystem& s) { s.dispatchContacts(); });
         time_.inFixedStep = false;
         time_.deltaTime = frameDelta;
     }
@@ -122,7 +122,8 @@ void Engine::forEachRunning(const char* name) {
 }
 
 void Engine::reportFault(const Component& c, const char* hook, const char* what) {
-    logError("exception in {} ({}.{}): {}", c.object().path(), c.type() ? c.type()->name : "component", hook, what);
+    logError("exception in {} ({}.{}): {}", c.object().path(), c.type() ? c.type()->name : "component", hook,
+             what);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -148,7 +149,9 @@ void Engine::callDisable(Component& c) {
     guarded(c, "onDisable", [&c] { c.onDisable(); });
 }
 
-SceneObject& Engine::createObject(const std::string& name, Transform* parent) { return createObject(name, parent, true); }
+SceneObject& Engine::createObject(const std::string& name, Transform* parent) {
+    return createObject(name, parent, true);
+}
 
 SceneObject& Engine::createObject(const std::string& name, Transform* parent, bool active) {
     auto o = std::unique_ptr<SceneObject>(new SceneObject(*this, name));
@@ -203,8 +206,10 @@ void Engine::runDestruction() {
                                          [&](auto& d) { return d.first > time_.time; });
         for (auto it = due; it != delayedDestroy_.end(); ++it) {
             Object* o = it->second.get();
-            if (auto* so = dynamic_cast<SceneObject*>(o)) destroy(*so);
-            else if (auto* c = dynamic_cast<Component*>(o)) destroy(*c);
+            if (auto* so = dynamic_cast<SceneObject*>(o))
+                destroy(*so);
+            else if (auto* c = dynamic_cast<Component*>(o))
+                destroy(*c);
         }
         delayedDestroy_.erase(due, delayedDestroy_.end());
     }
@@ -213,8 +218,10 @@ void Engine::runDestruction() {
     for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
         Object* o = pendingDestroy_[i].get();
         if (!o) continue;
-        if (auto* so = dynamic_cast<SceneObject*>(o)) freeObject(*so);
-        else if (auto* c = dynamic_cast<Component*>(o)) freeComponent(*c);
+        if (auto* so = dynamic_cast<SceneObject*>(o))
+            freeObject(*so);
+        else if (auto* c = dynamic_cast<Component*>(o))
+            freeComponent(*c);
     }
     pendingDestroy_.clear();
     compact();
@@ -251,8 +258,7 @@ void Engine::freeObject(SceneObject& root) {
     for (SceneObject* o : tree)
         for (auto& c : o->components_)
             if (c->awoken_) guarded(*c, "onDestroy", [&c] { c->onDestroy(); });
-    for (SceneObject* o : tree)
-        for (auto& s : systems_) s->objectDestroyed(*o);
+    for (SceneObject* o : tree) forEachSystem([&](EngineSystem& s) { s.objectDestroyed(*o); });
     if (Transform* p = root.transform_->parent_) {
         auto& s = p->children_;
         s.erase(std::find(s.begin(), s.end(), root.transform_));
@@ -368,7 +374,8 @@ void Engine::cancelScheduled(Component& c, const std::string* action) {
     auto drop = [&](const Timed& t) {
         return t.routine == 0 && t.owner.get() == &c && (!action || t.action == *action);
     };
-    if (std::erase_if(timeline_, drop) > 0) std::make_heap(timeline_.begin(), timeline_.end(), std::greater<>());
+    if (std::erase_if(timeline_, drop) > 0)
+        std::make_heap(timeline_.begin(), timeline_.end(), std::greater<>());
 }
 
 bool Engine::isScheduled(const Component& c, const std::string& action) const {
@@ -436,8 +443,10 @@ void Engine::finishRoutine(RoutineId id) {
 void Engine::stopRoutine(RoutineId id) {
     auto it = routines_.find(id);
     if (it == routines_.end()) return;
-    if (it->second.running) it->second.stopped = true;  // freed when it suspends, never under its own feet
-    else finishRoutine(id);
+    if (it->second.running)
+        it->second.stopped = true;  // freed when it suspends, never under its own feet
+    else
+        finishRoutine(id);
 }
 
 void Engine::stopRoutines(const Component& c) {

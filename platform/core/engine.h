@@ -19,16 +19,16 @@ namespace platform {
 
 // A subsystem that takes part in the frame. Hooks run in the order systems were added.
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
-    virtual void sampleInput() {}                 // 1
-    virtual void applySceneLoads() {}             // 2
-    virtual void physicsStep(float /*dt*/) {}     // 4, after every fixedUpdate of the step
-    virtual void dispatchContacts() {}            // 4, after the physics step
-    virtual void animate(float /*dt*/) {}         // 7
-    virtual void render() {}                      // 9, before onGui
-    virtual void present() {}                     // 9, after onGui
-    virtual void endFrame() {}                    // after deferred destruction
+    virtual void sampleInput() {}                  // 1
+    virtual void applySceneLoads() {}              // 2
+    virtual void physicsStep(float /*dt*/) {}      // 4, after every fixedUpdate of the step
+    virtual void dispatchContacts() {}             // 4, after the physics step
+    virtual void animate(float /*dt*/) {}          // 7
+    virtual void render() {}                       // 9, before onGui
+    virtual void present() {}                      // 9, after onGui
+    virtual void endFrame() {}                     // after deferred destruction
     virtual void objectDestroyed(SceneObject&) {}  // just before an object is freed
 };
 
@@ -40,7 +40,7 @@ struct SceneInfo {
 };
 
 class Engine {
-public:
+  public:
     static constexpr int kKeptScene = -1;
 
     Engine();
@@ -69,13 +69,13 @@ public:
     // While one lives, new components wait to be woken by activateTree: a scene or template is built whole
     // before any awake runs, so awake sees every object of it.
     class BuildScope {
-    public:
+      public:
         explicit BuildScope(Engine& e) : e_(e) { ++e_.building_; }
         ~BuildScope() { --e_.building_; }
         BuildScope(const BuildScope&) = delete;
         BuildScope& operator=(const BuildScope&) = delete;
 
-    private:
+      private:
         Engine& e_;
     };
     // Wakes the components of a newly built tree (awake, onEnable), parents before children.
@@ -144,15 +144,15 @@ public:
     void guarded(Component& c, const char* hook, F&& f);
     void reportFault(const Component& c, const char* hook, const char* what);
 
-private:
+  private:
     friend class SceneObject;
     friend class Component;
     struct Timed {
         double due;
         uint64_t seq;
         Ref<Component> owner;
-        std::string action;   // a scheduled call when set
-        float period = -1;    // repeating when >= 0
+        std::string action;  // a scheduled call when set
+        float period = -1;   // repeating when >= 0
         RoutineId routine = 0;
         bool realtime = false;
         bool operator>(const Timed& o) const { return due != o.due ? due > o.due : seq > o.seq; }
@@ -180,6 +180,11 @@ private:
     template <void (Component::*Hook)()>
     void forEachRunning(const char* name);
     void compact();
+    // By index: a hook may create a system (a scene load wakes a component that asks for its server).
+    template <class F>
+    void forEachSystem(F&& f) {
+        for (size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+    }
 
     Time time_;
     Random random_;
@@ -193,7 +198,8 @@ private:
     std::vector<Component*> pendingStart_;
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::pair<double, Ref<Object>>> delayedDestroy_;
-    std::vector<std::unique_ptr<Object>> graveyard_;  // freed after the destruction pass, so refs stay sane in it
+    std::vector<std::unique_ptr<Object>>
+        graveyard_;  // freed after the destruction pass, so refs stay sane in it
     int building_ = 0;
 
     std::vector<SceneInfo> scenes_;

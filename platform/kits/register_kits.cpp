@@ -5,7 +5,7 @@
 
 namespace platform {
 
-void registerKitTypes() {
+void registerKitsTypes() {
     registerUiTypes();
     Registry::instance().add<LoadingScreen>("LoadingScreen");
 }

@@ -1,6 +1,8 @@
-// Registers the kits' components by their engine names.
+// Registers the kits' components by their names.
 #pragma once
 
 namespace platform {
-void registerKitTypes();
+
+void registerKitsTypes();
+
 }  // namespace platform

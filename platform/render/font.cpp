@@ -43,6 +43,18 @@ Font& Font::standard() {
     return *font;
 }
 
+Font& Font::named(const std::string& name) {
+    if (name.empty()) return standard();
+    static std::map<std::string, std::unique_ptr<Font>> fonts;
+    auto& slot = fonts[name];
+    if (!slot) {
+        auto file = content().find("fonts/" + name + ".ttf");
+        if (!file) return standard();
+        slot = std::make_unique<Font>(*file);
+    }
+    return *slot;
+}
+
 Font::Font(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()), file_(file) {
     if (!std::filesystem::exists(file))
         throw AssetError("font " + file.string() +

@@ -25,12 +25,13 @@ class Font {
         std::vector<unsigned char> alpha;
         std::map<int, Glyph> glyphs;  // by code point
         float ascent = 0, descent = 0, lineGap = 0;
-        unsigned gpuTexture = 0;  // set by the renderer
     };
 
     // The project's font: content/fonts/DejaVuSans.ttf, else the system's DejaVu Sans. Throws when neither
     // exists.
     static Font& standard();
+    // content/fonts/NAME.ttf when the project ships it, else the standard font.
+    static Font& named(const std::string& name);
     explicit Font(const std::filesystem::path& file);
     ~Font();
     Font(const Font&) = delete;
@@ -51,8 +52,5 @@ class Font {
     std::filesystem::path file_;
     std::map<int, std::unique_ptr<Atlas>> atlases_;
 };
-
-// Text size for the UI layout, in pixels; the UI module calls this to measure labels.
-Vec2 measureText(const std::string& utf8, float pixelSize);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,18 +43,17 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iUv;
 uniform mat4 uViewProj;
-uniform vec3 uEye;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
-out float vDist;
+out vec3 vWorld;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
     vNormal = transpose(inverse(mat3(model))) * aNormal;
     vUv = aUv * iUv.zw + iUv.xy;
     vColor = iColor;
-    vDist = length(world.xyz - uEye);
+    vWorld = world.xyz;
     gl_Position = uViewProj * world;
 }
 )";
@@ -61,6 +61,7 @@ void main() {
 const char* kLitFragment = R"(
 precision highp float;
 uniform sampler2D uTex;
+uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -70,9 +71,11 @@ uniform vec3 uFog;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
-in float vDist;
+in vec3 vWorld;
 out vec4 fragColor;
 void main() {
+    // Per fragment: distance does not interpolate linearly across large triangles.
+    float vDist = length(vWorld - uEye);
     vec4 base = texture(uTex, vUv) * vColor;
     float diffuse = max(dot(normalize(vNormal), -uSunDir), 0.0);
     vec3 lit = base.rgb * (uAmbient + uSunColor * diffuse);
@@ -529,10 +532,11 @@ void pushQuad(std::vector<auto>& out, float x0, float y0, float x1, float y1, fl
 }  // namespace
 
 void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
-    Font& font = Font::standard();
+    Font& font = Font::named(item.font);
     const int px = std::max(1, static_cast<int>(item.fontSize + 0.5f));
     Font::Atlas& atlas = font.atlas(px);
-    unsigned& tex = fontTextures_[atlas.pixelSize];
+    // Atlases belong to the process, textures to this context.
+    unsigned& tex = fontTextures_[&atlas];
     if (!tex) {
         glGenTextures(1, &tex);
         glBindTexture(GL_TEXTURE_2D, tex);
@@ -544,7 +548,7 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    // Lines, each aligned on its own.
+    // Lines, each aligned on its own; the layout runs top down from the rectangle's top edge.
     std::vector<std::vector<int>> lines(1);
     for (int cp : Font::decodeUtf8(item.text)) {
         if (cp == '\n')
@@ -556,25 +560,22 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
     const float total = lineH * static_cast<float>(lines.size());
     const int a = static_cast<int>(item.alignment);
     const int col = a % 3, row = a / 3;
-    float y = item.rect.y + (row == 0   ? 0
-                             : row == 1 ? (item.rect.height - total) * 0.5f
-                                        : item.rect.height - total);
+    const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
+    float y = top + (row == 0 ? 0 : row == 1 ? (item.rect.height - total) * 0.5f : item.rect.height - total);
+    auto glyph = [&](int cp) -> const Font::Glyph& {
+        auto g = atlas.glyphs.find(cp);
+        return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
+    };
     for (auto& line : lines) {
         float width = 0;
-        for (int cp : line) {
-            auto g = atlas.glyphs.find(cp);
-            if (g == atlas.glyphs.end()) g = atlas.glyphs.find('?');
-            width += g->second.advance;
-        }
+        for (int cp : line) width += glyph(cp).advance;
         float x = item.rect.x + (col == 0   ? 0
                                  : col == 1 ? (item.rect.width - width) * 0.5f
                                             : item.rect.width - width);
         const float baseline = std::round(y + atlas.ascent);
         x = std::round(x);
         for (int cp : line) {
-            auto g = atlas.glyphs.find(cp);
-            if (g == atlas.glyphs.end()) g = atlas.glyphs.find('?');
-            const Font::Glyph& gl = g->second;
+            const Font::Glyph& gl = glyph(cp);
             if (gl.x1 > gl.x0)
                 pushQuad(uiVerts_, x + gl.x0, baseline + gl.y0, x + gl.x1, baseline + gl.y1, gl.u0, gl.v0,
                          gl.u1, gl.v1, item.color);
@@ -585,7 +586,41 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
     flushUi(tex, 1, stats);
 }
 
-void GlRenderer::drawUi(const UiDrawList& items, RenderStats& stats) {
+void GlRenderer::drawRadial(const UiDrawItem& item, bool renderTexture) {
+    // A clockwise sweep from the top: a fan from the centre through the rectangle's edge, corners included.
+    const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
+    const float cx = item.rect.x + item.rect.width * 0.5f, cy = top + item.rect.height * 0.5f;
+    const float hw = item.rect.width * 0.5f, hh = item.rect.height * 0.5f;
+    const float sweep = clamp01(item.fillAmount) * 2 * kPi;
+    std::vector<float> angles;
+    for (int i = 0; i <= 64; ++i) angles.push_back(sweep * static_cast<float>(i) / 64.0f);
+    const float corner = std::atan2(hw, hh);
+    for (float c : {corner, kPi - corner, kPi + corner, 2 * kPi - corner})
+        if (c < sweep) angles.push_back(c);
+    std::sort(angles.begin(), angles.end());
+    auto edge = [&](float ang) {
+        float sx = std::sin(ang), sy = -std::cos(ang);  // screen y runs down
+        float t = std::min(std::abs(sx) > 1e-6f ? hw / std::abs(sx) : 1e9f,
+                           std::abs(sy) > 1e-6f ? hh / std::abs(sy) : 1e9f);
+        return Vec2(cx + sx * t, cy + sy * t);
+    };
+    auto vertex = [&](Vec2 p) {
+        float fx = (p.x - item.rect.x) / std::max(item.rect.width, 1e-6f);
+        float fy = (p.y - top) / std::max(item.rect.height, 1e-6f);  // 0 at the top
+        float u = item.uv.x + fx * item.uv.width;
+        float v = renderTexture ? item.uv.y + (1 - fy) * item.uv.height
+                                : 1 - (item.uv.y + (1 - fy) * item.uv.height);
+        const Color& c = item.color;
+        return UiVertex{p.x, p.y, u, v, c.r, c.g, c.b, c.a};
+    };
+    for (size_t i = 0; i + 1 < angles.size(); ++i) {
+        uiVerts_.push_back(vertex({cx, cy}));
+        uiVerts_.push_back(vertex(edge(angles[i])));
+        uiVerts_.push_back(vertex(edge(angles[i + 1])));
+    }
+}
+
+void GlRenderer::drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats) {
     if (items.empty()) return;
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glViewport(0, 0, frame_.width, frame_.height);
@@ -593,6 +628,7 @@ void GlRenderer::drawUi(const UiDrawList& items, RenderStats& stats) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
     glUseProgram(uiProgram_);
     glUniform2f(uniform(uiProgram_, "uScreen"), static_cast<float>(frame_.width),
                 static_cast<float>(frame_.height));
@@ -601,50 +637,43 @@ void GlRenderer::drawUi(const UiDrawList& items, RenderStats& stats) {
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     unsigned batchTex = 0;
-    bool clipOn = false;
-    PixelRect clip;
+    bool first = true;
+    Rect clip;
     for (const UiDrawItem& item : items) {
-        const bool clipChange =
-            item.clipped != clipOn ||
-            (item.clipped && (item.clip.x != clip.x || item.clip.y != clip.y ||
-                              item.clip.width != clip.width || item.clip.height != clip.height));
-        const unsigned tex = item.text.empty() ? texture(item.texture) : 0;
-        if (clipChange || !item.text.empty() || tex != batchTex) {
+        const bool isText = item.kind == UiDrawItem::Kind::Text;
+        if (isText && item.text.empty()) continue;
+        const unsigned tex = isText ? 0 : texture(item.texture);
+        const bool clipChange = first || !(item.clip == clip);
+        if (clipChange || isText || tex != batchTex) {
             flushUi(batchTex, 0, stats);
             batchTex = tex;
         }
         if (clipChange) {
-            clipOn = item.clipped;
+            first = false;
             clip = item.clip;
-            if (clipOn) {
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(static_cast<int>(clip.x),
-                          static_cast<int>(static_cast<float>(frame_.height) - clip.y - clip.height),
-                          std::max(0, static_cast<int>(clip.width)),
-                          std::max(0, static_cast<int>(clip.height)));
-            } else {
-                glDisable(GL_SCISSOR_TEST);
-            }
+            // Both the items and GL's scissor count from the bottom left.
+            glScissor(static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
+                      std::max(0, static_cast<int>(std::ceil(clip.width))),
+                      std::max(0, static_cast<int>(std::ceil(clip.height))));
         }
-        if (!item.text.empty()) {
+        if (isText) {
             drawText(item, stats);
             continue;
         }
-        float x0 = item.rect.x, y0 = item.rect.y, x1 = x0 + item.rect.width, y1 = y0 + item.rect.height;
-        float u0 = item.uv.x, v0 = item.uv.y, u1 = item.uv.z, v1 = item.uv.w;
-        const float f = clamp01(item.fillAmount);
-        if (item.fill == FillMethod::Horizontal) {
-            x1 = x0 + (x1 - x0) * f;
-            u1 = u0 + (u1 - u0) * f;
-        } else if (item.fill == FillMethod::Vertical) {
-            // Fills from the bottom up; texture v runs top to bottom.
-            y0 = y1 - (y1 - y0) * f;
-            v0 = v1 - (v1 - v0) * f;
+        if (item.rect.width <= 0 || item.rect.height <= 0) continue;
+        // Render textures are stored bottom row first, like the items' uv; files top row first.
+        const bool rt = renderTextures_.count(item.texture) > 0;
+        if (item.fillMethod == FillMethod::Radial360 && item.fillAmount < 1) {
+            if (item.fillAmount > 0) drawRadial(item, rt);
+            continue;
         }
-        if (x1 <= x0 || y1 <= y0) continue;
-        // Render textures are stored bottom row first.
-        bool flip = renderTextures_.count(item.texture) > 0;
-        pushQuad(uiVerts_, x0, y0, x1, y1, u0, flip ? 1 - v0 : v0, u1, flip ? 1 - v1 : v1, item.color);
+        const float x0 = item.rect.x, x1 = x0 + item.rect.width;
+        const float y0 = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height),
+                    y1 = y0 + item.rect.height;
+        const float u0 = item.uv.x, u1 = item.uv.x + item.uv.width;
+        const float vTop = item.uv.y + item.uv.height, vBottom = item.uv.y;
+        pushQuad(uiVerts_, x0, y0, x1, y1, u0, rt ? vTop : 1 - vTop, u1, rt ? vBottom : 1 - vBottom,
+                 item.color);
     }
     flushUi(batchTex, 0, stats);
     glDisable(GL_SCISSOR_TEST);

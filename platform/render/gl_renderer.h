@@ -13,7 +13,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
-#include "platform/render/ui_draw.h"
+#include "platform/ui/ui_types.h"
 
 namespace platform {
 
@@ -27,7 +27,8 @@ class GlRenderer {
     // Sizes the frame image; every camera without a target draws into it.
     void beginFrame(int width, int height);
     void drawCamera(const Camera& camera, bool instancing, RenderStats& stats);
-    void drawUi(const UiDrawList& items, RenderStats& stats);
+    // UI items in screen pixels from the bottom left, back to front.
+    void drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats);
     void showFrame();  // copies the frame image to the window
     std::vector<uint8_t> readFrame(int& width, int& height);
     void finish();
@@ -55,6 +56,7 @@ class GlRenderer {
     void drawParticles(const Camera& camera, const Mat4& viewProjection, RenderStats& stats);
     void flushUi(unsigned texture, int mode, RenderStats& stats);
     void drawText(const UiDrawItem& item, RenderStats& stats);
+    void drawRadial(const UiDrawItem& item, bool renderTexture);
 
     unsigned litProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
     unsigned instanceVbo_ = 0;
@@ -65,7 +67,7 @@ class GlRenderer {
     std::map<std::string, RenderTarget> renderTextures_;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<std::string, unsigned> textures_;
-    std::map<int, unsigned> fontTextures_;
+    std::map<const Font::Atlas*, unsigned> fontTextures_;
 
     // Reused from frame to frame.
     std::map<std::tuple<const MeshData*, unsigned, bool>, std::vector<float>> batches_;

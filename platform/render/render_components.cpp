@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/render/render_system.h"
 
 namespace platform {
 
@@ -73,6 +74,10 @@ void Camera::describe(TypeBuilder<Camera>& b) {
         .field("rect", &Camera::rect)
         .field("cullingMask", &Camera::cullingMask);
 }
+
+// Whoever makes a camera or a renderer gets the visibility pass with it, headless too.
+void Camera::awake() { Engine::current().requireSystem<RenderSystem>(); }
+void MeshRenderer::awake() { Engine::current().requireSystem<RenderSystem>(); }
 
 Camera* Camera::main() {
     for (Camera* c : all())

@@ -73,6 +73,7 @@ class Camera : public Component, public Tracked<Camera> {
 
     Camera() : Tracked<Camera>(this) {}
     static void describe(TypeBuilder<Camera>& b);
+    void awake() override;
 
     // The first enabled camera on an active object tagged "MainCamera".
     static Camera* main();
@@ -134,6 +135,7 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
 
     MeshRenderer() : Tracked<MeshRenderer>(this) {}
     static void describe(TypeBuilder<MeshRenderer>& b);
+    void awake() override;
 
     // A mesh built by code; wins over `mesh` and `shape`.
     void setMeshData(std::shared_ptr<const MeshData> data) { custom_ = std::move(data); }

@@ -1,15 +1,25 @@
 #include "platform/render/render_system.h"
 
 #include "platform/core/log.h"
+#include "platform/render/font.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/render_components.h"
 #include "platform/render/window.h"
+#include "platform/ui/ui_system.h"
 
 namespace platform {
 
-RenderSystem::RenderSystem(Engine& engine) : engine_(engine) {}
+RenderSystem::RenderSystem(Engine& engine) : engine_(engine) {
+    // The UI lays text out with the font it is drawn with.
+    setTextMeasure([](std::string_view text, float px, const std::string& font) {
+        return Font::named(font).measure(std::string(text), px);
+    });
+}
 
-RenderSystem::~RenderSystem() { releaseGpu(); }
+RenderSystem::~RenderSystem() {
+    releaseGpu();
+    setTextMeasure({});
+}
 
 void RenderSystem::releaseGpu() {
     if (!gl_) return;
@@ -76,10 +86,7 @@ void RenderSystem::drawScene() {
 }
 
 void RenderSystem::drawUi() {
-    UiDrawList items;
-    if (uiSource) uiSource(items);
-    items.insert(items.end(), overlay.begin(), overlay.end());
-    gl_->drawUi(items, stats_);
+    if (auto* ui = engine_.system<UiSystem>()) gl_->drawUi(ui->buildDrawList(), stats_);
 }
 
 void RenderSystem::runOnGui() {
@@ -89,7 +96,6 @@ void RenderSystem::runOnGui() {
 
 void RenderSystem::render() {
     updateVisibility();
-    overlay.clear();
     if (!window_ || !ensureRenderer()) return;
     window_->makeCurrent();
     drawScene();
@@ -115,8 +121,9 @@ bool RenderSystem::drawNow() {
     }
     (window_ ? window_ : Window::current())->makeCurrent();
     updateVisibility();
-    overlay.clear();
     drawScene();
+    // The overlay is this frame's onGui, drawn afresh.
+    if (auto* ui = engine_.system<UiSystem>()) ui->overlay().clear();
     runOnGui();
     drawUi();
     gl_->finish();

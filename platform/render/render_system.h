@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/render/ui_draw.h"
 
 namespace platform {
 
@@ -52,11 +51,6 @@ class RenderSystem : public EngineSystem {
     bool hasFrame() const { return frameReady_; }
 
     const RenderStats& stats() const { return stats_; }
-
-    // The UI's draw list, asked for once per drawn frame, back to front. The UI layer installs it.
-    std::function<void(UiDrawList&)> uiSource;
-    // Immediate items for this frame, drawn over the UI; onGui code adds to it (cleared every frame).
-    UiDrawList overlay;
 
     // Runs the visibility pass alone (render() calls it).
     void updateVisibility();

@@ -3,7 +3,6 @@
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 
-#include <atomic>
 #include <stdexcept>
 
 #include "platform/core/engine.h"
@@ -22,7 +21,6 @@ namespace platform {
 namespace {
 Window* g_window = nullptr;     // the one a person sees
 Window* g_offscreen = nullptr;  // a headless run's, made for screenshots
-std::atomic<bool> g_quit{false};
 
 void initVideo(bool offscreen) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
@@ -166,9 +164,9 @@ std::string Window::glVersion() const {
     return v ? v : "";
 }
 
-void requestQuit() { g_quit = true; }
-bool quitRequested() { return g_quit; }
-void clearQuitRequest() { g_quit = false; }
+void requestQuit() {
+    if (Engine::exists()) Engine::current().requestQuit();
+}
 
 void setScreenResolution(int width, int height, bool fullScreen) {
     if (g_window) {

@@ -58,10 +58,8 @@ class Window {
     int width_ = 0, height_ = 0;  // for offscreen windows
 };
 
-// Asks the running loop (windowed or headless) to stop after this frame.
+// Asks the running loop (windowed or headless) to stop after this frame: the engine's own quit request.
 void requestQuit();
-bool quitRequested();
-void clearQuitRequest();
 
 // The game's screen mode switch: resizes or goes full screen when there is a window, and always updates the
 // engine's device facts (screen size, full screen).

@@ -7,6 +7,7 @@
 #include "platform/core/project.h"
 #include "platform/services/desktop_files.h"
 #include "platform/services/desktop_screens.h"
+#include "platform/services/desktop_view.h"
 #include "platform/services/notification_schedule.h"
 #include "platform/services/service_queue.h"
 #include "platform/services/services_internal.h"
@@ -19,14 +20,13 @@ namespace platform {
 
 float DesktopScreens::secondsLeft() const {
     if (panel_.kind == Kind::None) return 0;
-    double t = shown();
-    double until = 0;
+    double t = shown(), until = 0;
     if (panel_.rewardAfter >= 0 && !rewarded_)
         until = panel_.rewardAfter;
-    else if (panel_.length > 0 && t < panel_.length)
-        until = panel_.length;
-    else
+    else if (!canClose())
         until = panel_.closableAfter;
+    else if (panel_.length > 0)
+        until = panel_.length;
     return static_cast<float>(std::max(0.0, until - t));
 }
 
@@ -422,6 +422,7 @@ struct DesktopBackend : Services::Backend {
     DesktopScreens screens;
     std::shared_ptr<ServiceQueue> queue;
     DesktopNotifications* notes = nullptr;
+    std::unique_ptr<DesktopScreensView> view;
     // The networks refer to the screens: they go first.
     ~DesktopBackend() override {
         display.reset();
@@ -446,6 +447,7 @@ struct DesktopBackend : Services::Backend {
     void quit() override { engine().requestQuit(); }
     void tick(double unscaledTime) override {
         screens.tick(unscaledTime);
+        view->sync();
         notes->tick(unscaledTime);
     }
 };
@@ -462,6 +464,7 @@ std::unique_ptr<Services::Backend> makeDesktopBackend(std::shared_ptr<ServiceQue
     auto notes = std::make_unique<DesktopNotifications>(queue);
     b->notes = notes.get();
     b->notifications = std::move(notes);
+    b->view = std::make_unique<DesktopScreensView>(b->screens);
     screens = &b->screens;
     return b;
 }

@@ -105,6 +105,9 @@ class ScriptedVideo : public VideoAds {
     }
 
   private:
+    void listenersChanged(bool added) override {
+        ServiceLine(added ? "video.addListener" : "video.removeListener").write();
+    }
     ScriptedServices& s_;
 };
 

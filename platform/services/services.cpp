@@ -247,6 +247,7 @@ VideoAds::VideoAds(std::shared_ptr<ServiceQueue> queue) : queue_(std::move(queue
 }
 
 void VideoAds::addListener(VideoAdListener& listener) {
+    listenersChanged(true);
     for (auto& e : *listeners_)
         if (e.listener == &listener) return;
     auto* component = dynamic_cast<Component*>(&listener);
@@ -254,6 +255,7 @@ void VideoAds::addListener(VideoAdListener& listener) {
 }
 
 void VideoAds::removeListener(VideoAdListener& listener) {
+    listenersChanged(false);
     std::erase_if(*listeners_, [&](const Entry& e) { return e.listener == &listener; });
 }
 

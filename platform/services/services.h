@@ -190,6 +190,8 @@ class VideoAds {
     }
 
   protected:
+    // A listener was added or removed (the scripted backend logs it).
+    virtual void listenersChanged(bool /*added*/) {}
     void notifyReady(const std::string& placement);
     void notifyError(const std::string& message);
     void notifyStarted(const std::string& placement);

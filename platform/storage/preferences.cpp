@@ -110,6 +110,9 @@ void Preferences::open() {
 }
 
 Preferences::~Preferences() {
+    // A store whose folder was removed (a test's data directory) has nowhere left to write.
+    std::error_code ec;
+    if (!dirty() || !std::filesystem::exists(path_, ec)) return;
     try {
         flush();
     } catch (const std::exception& e) {
@@ -169,6 +172,25 @@ void Preferences::set(const std::string& key, Value value) {
 void Preferences::setInt(const std::string& key, int value) { set(key, value); }
 void Preferences::setFloat(const std::string& key, float value) { set(key, value); }
 void Preferences::setString(const std::string& key, const std::string& value) { set(key, value); }
+
+void Preferences::setFromText(const std::string& key, const std::string& text) {
+    auto number = parseNumber(text);
+    bool whole = number && std::nearbyint(*number) == *number && *number >= std::numeric_limits<int>::min() &&
+                 *number <= std::numeric_limits<int>::max() && text.find_first_of(".eE") == std::string::npos;
+    auto current = kind(key);
+    if (current == PrefKind::String)
+        setString(key, text);
+    else if (current == PrefKind::Float && number)
+        setFloat(key, static_cast<float>(*number));
+    else if (current == PrefKind::Int && whole)
+        setInt(key, static_cast<int>(*number));
+    else if (whole)
+        setInt(key, static_cast<int>(*number));
+    else if (number)
+        setFloat(key, static_cast<float>(*number));
+    else
+        setString(key, text);
+}
 
 bool Preferences::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
@@ -254,14 +276,7 @@ Preferences& prefs() {
     inputs.capture();
     std::filesystem::path now = dataDirectoryPath();
     if (store && now == dir) return *store;
-    if (store) {
-        try {
-            store->flush();
-        } catch (const std::exception& e) {
-            warn("preferences: flush before switching data directory failed: {}", e.what());
-        }
-        store.reset();
-    }
+    store.reset();  // flushes what the old directory's store still holds
     store = std::make_unique<Preferences>(dataDirectory() / "prefs.db");
     dir = now;
     return *store;

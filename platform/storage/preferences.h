@@ -42,6 +42,10 @@ class Preferences {
     void setFloat(const std::string& key, float value);
     void setString(const std::string& key, const std::string& value);
 
+    // For scripts and tools that hold values as text: keeps the key's current kind when the text fits it,
+    // otherwise a whole number becomes an int, another number a float, anything else a string.
+    void setFromText(const std::string& key, const std::string& text);
+
     bool hasKey(const std::string& key) const;
     std::optional<PrefKind> kind(const std::string& key) const;
     std::vector<std::string> keys() const;  // sorted

@@ -28,7 +28,16 @@ Vec2 measureText(std::string_view utf8, float fontSizePixels, const std::string&
     return {static_cast<float>(utf8Length(utf8)) * fontSizePixels * 0.5f, fontSizePixels};
 }
 
-void Canvas::awake() { object().engine().requireSystem<UiSystem>(); }
+Canvas::Canvas() {
+    static uint64_t next = 0;
+    serial_ = ++next;
+}
+
+void Canvas::onEnable() { object().engine().requireSystem<UiSystem>().addCanvas(*this); }
+
+void Canvas::onDisable() {
+    if (UiSystem* ui = object().engine().system<UiSystem>()) ui->removeCanvas(*this);
+}
 
 bool Canvas::isRoot() const {
     const SceneObject* p = object().parentObject();

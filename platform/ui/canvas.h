@@ -1,6 +1,8 @@
 // Screen-space canvases scaled from a reference resolution, and the anchored rectangles laid out inside them.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/reflection.h"
 #include "platform/ui/ui_types.h"
 
@@ -18,12 +20,19 @@ class Canvas final : public Component {
     float scaleFactor = 1;  // ConstantPixelSize only
     int sortOrder = 0;
 
-    void awake() override;
+    Canvas();
+    void onEnable() override;
+    void onDisable() override;
+    // Creation order, which breaks ties of sortOrder (later on top).
+    uint64_t serial() const { return serial_; }
     // Pixels per canvas unit; a nested canvas uses its root's.
     float scale() const;
     bool isRoot() const;
     const Canvas& rootCanvas() const;
     static void describe(TypeBuilder<Canvas>& t);
+
+  private:
+    uint64_t serial_;
 };
 
 // An element's rectangle relative to its parent's: anchors are fractions of the parent rectangle, the pivot a

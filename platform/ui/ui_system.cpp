@@ -7,6 +7,7 @@
 
 #include "platform/input/input.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/pointer_controls.h"
 
 namespace platform {
 
@@ -19,31 +20,79 @@ Rect screenOf(const Engine& e) {
     return {0, 0, static_cast<float>(d.screenWidth()), static_cast<float>(d.screenHeight())};
 }
 
+// The UI parts of one object, found in one pass over its components.
+struct Parts {
+    const Canvas* canvas = nullptr;
+    const UiRect* rect = nullptr;
+    const PointerReceiver* receiver = nullptr;  // the first enabled one
+    bool anyGraphic = false;
+    bool raycast = false;  // an enabled graphic that takes raycasts
+};
+
+// Walks run over every UI object each frame, so the engine's own final types are told apart by their exact
+// type and only foreign components pay for a dynamic_cast.
+template <class T>
+const T* as(const Component* k, const std::type_info& t) {
+    if constexpr (std::is_final_v<T>)
+        return t == typeid(T) ? static_cast<const T*>(k) : nullptr;
+    else
+        return dynamic_cast<const T*>(k);
+}
+
+const Graphic* asGraphic(const Component* k, const std::type_info& t) {
+    if (t == typeid(Image)) return static_cast<const Image*>(k);
+    if (t == typeid(Text)) return static_cast<const Text*>(k);
+    if (t == typeid(Transform) || t == typeid(UiRect) || t == typeid(Button)) return nullptr;
+    return dynamic_cast<const Graphic*>(k);
+}
+
+const PointerReceiver* asReceiver(const Component* k, const std::type_info& t) {
+    if (t == typeid(Button)) return static_cast<const Button*>(k);
+    if (t == typeid(Toggle)) return static_cast<const Toggle*>(k);
+    if (t == typeid(InputField)) return static_cast<const InputField*>(k);
+    if (t == typeid(Joystick)) return static_cast<const Joystick*>(k);
+    if (t == typeid(TouchPad)) return static_cast<const TouchPad*>(k);
+    if (t == typeid(DragArea)) return static_cast<const DragArea*>(k);
+    return dynamic_cast<const PointerReceiver*>(k);
+}
+
+Parts partsOf(const SceneObject& o) {
+    Parts p;
+    for (const auto& c : o.components()) {
+        const Component* k = c.get();
+        const std::type_info& t = typeid(*k);
+        if (t == typeid(Transform)) continue;
+        if (const Graphic* g = asGraphic(k, t)) {
+            p.anyGraphic = true;
+            p.raycast = p.raycast || (g->enabled() && g->raycastTarget);
+        } else if (const auto* u = as<UiRect>(k, t)) {
+            p.rect = u;
+        } else if (const auto* cv = as<Canvas>(k, t)) {
+            p.canvas = cv;
+        } else if (const PointerReceiver* r = asReceiver(k, t)) {
+            if (!p.receiver && r->enabled()) p.receiver = r;
+        }
+    }
+    return p;
+}
+
 // Pre-order over the visible tree of a root canvas: parents before children, children in sibling order, which
 // is the drawing order (later on top).
 template <class F>
 void walk(SceneObject& o, const Rect& parentRect, const Rect& clip, float scale, bool root, F& visit) {
     if (!o.activeInHierarchy()) return;
-    if (const Canvas* c = o.getComponent<Canvas>(); c && !c->enabled()) return;
+    const Parts parts = partsOf(o);
+    if (parts.canvas && !parts.canvas->enabled()) return;
     Rect r = parentRect;
-    const UiRect* u = root ? nullptr : o.getComponent<UiRect>();
+    const UiRect* u = root ? nullptr : parts.rect;
     if (u) r = u->layout(parentRect, scale);
     const Rect inner = u && u->clip ? clip.intersect(r) : clip;
-    visit(o, r, inner);
+    visit(o, parts, r, inner);
     for (Transform* child : o.transform().children()) walk(child->object(), r, inner, scale, false, visit);
 }
 
-bool takesRaycast(const SceneObject& o) {
-    bool anyGraphic = false;
-    for (const Graphic* g : o.getComponents<Graphic>()) {
-        anyGraphic = true;
-        if (g->enabled() && g->raycastTarget) return true;
-    }
-    if (anyGraphic) return false;
-    for (const PointerReceiver* r : o.getComponents<PointerReceiver>())
-        if (r->enabled()) return true;
-    return false;
-}
+// A control without any graphic is hit over its own rectangle.
+bool takesRaycast(const Parts& p) { return p.raycast || (!p.anyGraphic && p.receiver); }
 
 std::string typeName(const Component& c) { return c.type() ? c.type()->name : std::string("control"); }
 
@@ -53,20 +102,29 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine), input_(engine.requireSyste
 
 UiSystem& ui() { return Engine::current().requireSystem<UiSystem>(); }
 
+void UiSystem::addCanvas(Canvas& c) {
+    if (std::find(canvases_.begin(), canvases_.end(), &c) == canvases_.end()) canvases_.emplace_back(&c);
+}
+
+void UiSystem::removeCanvas(Canvas& c) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == &c; });
+}
+
 std::vector<Canvas*> UiSystem::rootCanvases() const {
     std::vector<Canvas*> out;
-    for (Canvas* c : engine_.findObjectsOfType<Canvas>())
-        if (c->isActiveAndEnabled() && c->isRoot()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(),
-                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (const Ref<Canvas>& r : canvases_)
+        if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && c->isRoot()) out.push_back(c);
+    std::sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+        return a->sortOrder != b->sortOrder ? a->sortOrder < b->sortOrder : a->serial() < b->serial();
+    });
     return out;
 }
 
 SceneObject* UiSystem::hitTest(Vec2 p) const {
     const Rect screen = screenOf(engine_);
     SceneObject* top = nullptr;
-    auto visit = [&](SceneObject& o, const Rect& r, const Rect& clip) {
-        if (clip.contains(p) && r.contains(p) && takesRaycast(o)) top = &o;
+    auto visit = [&](SceneObject& o, const Parts& parts, const Rect& r, const Rect& clip) {
+        if (takesRaycast(parts) && clip.contains(p) && r.contains(p)) top = &o;
     };
     // The last hit in drawing order is the one on top.
     for (Canvas* c : rootCanvases()) walk(c->object(), screen, screen, c->scale(), true, visit);
@@ -253,27 +311,25 @@ void UiSystem::release(SceneObject& o) {
 
 std::vector<UiDrawItem> UiSystem::buildDrawList() const {
     std::vector<UiDrawItem> out;
+    out.reserve(lastDrawCount_ + overlay_.size());
     const Rect screen = screenOf(engine_);
     const InputField* editing = focused_.get();
     for (Canvas* canvas : rootCanvases()) {
         const float scale = canvas->scale();
         const int order = canvas->sortOrder;
-        auto visit = [&](SceneObject& o, const Rect& r, const Rect& clip) {
-            if (clip.width <= 0 || clip.height <= 0) return;
-            Color tint = Color::white();
-            for (const PointerReceiver* pr : o.getComponents<PointerReceiver>())
-                if (pr->enabled()) {
-                    tint = pr->tint();
-                    break;
-                }
-            for (const Graphic* g : o.getComponents<Graphic>()) {
-                if (!g->enabled()) continue;
+        auto visit = [&](SceneObject& o, const Parts& parts, const Rect& r, const Rect& clip) {
+            if (!parts.anyGraphic || clip.width <= 0 || clip.height <= 0) return;  // nothing, or clipped away
+            const Color tint = parts.receiver ? parts.receiver->tint() : Color::white();
+            for (const auto& component : o.components()) {
+                const Graphic* g = asGraphic(component.get(), typeid(*component));
+                // Invisible touch zones draw nothing.
+                if (!g || !g->enabled() || g->color.a * tint.a <= 0) continue;
                 UiDrawItem item;
                 item.rect = r;
                 item.clip = clip;
                 item.color = g->color * tint;
                 item.sortOrder = order;
-                if (const auto* img = dynamic_cast<const Image*>(g)) {
+                if (const auto* img = typeid(*g) == typeid(Image) ? static_cast<const Image*>(g) : nullptr) {
                     item.kind = UiDrawItem::Kind::Image;
                     item.texture = img->sprite;
                     item.fillMethod = img->fillMethod;
@@ -330,6 +386,7 @@ std::vector<UiDrawItem> UiSystem::buildDrawList() const {
         };
         walk(canvas->object(), screen, screen, scale, true, visit);
     }
+    lastDrawCount_ = out.size();
     out.insert(out.end(), overlay_.begin(), overlay_.end());
     return out;
 }

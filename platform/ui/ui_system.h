@@ -21,6 +21,9 @@ class UiSystem final : public EngineSystem {
 
     explicit UiSystem(Engine& engine);
 
+    // Canvases register while enabled, so finding them costs nothing per frame.
+    void addCanvas(Canvas& c);
+    void removeCanvas(Canvas& c);
     // Root canvases in drawing order (sortOrder, then creation), bottom first.
     std::vector<Canvas*> rootCanvases() const;
     // The topmost object under a screen point whose graphic takes raycasts (or a control with no graphic),
@@ -66,11 +69,13 @@ class UiSystem final : public EngineSystem {
 
     Engine& engine_;
     Input& input_;
+    std::vector<Ref<Canvas>> canvases_;
     std::vector<Held> held_;
     Ref<InputField> focused_;
     std::vector<std::pair<Ref<SceneObject>, int>> scriptPresses_;
     int nextScriptFinger_ = kFirstScriptFinger;
     std::vector<UiDrawItem> overlay_;
+    mutable size_t lastDrawCount_ = 0;
 };
 
 // The UI system of the current engine (created on first use).

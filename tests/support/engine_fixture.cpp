@@ -5,6 +5,7 @@
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 #include "platform/core/reflection.h"
+#include "platform/services/services.h"
 
 namespace testing_support {
 
@@ -27,6 +28,7 @@ void EngineTest::SetUp() {
     setenv("XDG_DATA_HOME", dataDir_.c_str(), 1);
     platform::content().setRoots({MARROWVALE_CONTENT_DIR});
     platform::project().load();
+    platform::setDefaultServicesBackend(platform::ServicesBackend::Scripted);
     engine_ = std::make_unique<platform::Engine>();
     engine_->random().setSeed(1);
     engine_->device().setMemoryMB(4096);

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/register_audio.h"
@@ -281,4 +282,36 @@ TEST_F(AudioTest, RegisteredFieldsRoundTripAndActionsRunOnAFreshSource) {
     // Read-only state refuses to be written.
     EXPECT_THROW(type->field("isPlaying")->access.load(&a, true, platform::ResolveContext()),
                  platform::FieldError);
+}
+
+TEST_F(AudioTest, DeviceThreadMixesWhileTheGamePlaysAndDestroys) {
+    audio().setDeviceAttached(true);
+    std::atomic<bool> running{true};
+    std::atomic<bool> inRange{true};
+    std::thread device([&] {
+        std::vector<float> out(256 * 2);
+        while (running) {
+            audio().mix(out.data(), 256, 2, 48000);
+            for (float x : out)
+                if (!(x >= -1 && x <= 1)) inRange = false;
+        }
+    });
+    auto clip = AssetRef<AudioClip>(AudioClip::tone(330, 0.05f, 22050));
+    for (int round = 0; round < 50; ++round) {
+        AudioSource& s = source(clip);
+        s.loop = round % 2 == 0;
+        s.play();
+        s.playOneShot(clip, 0.5f);
+        s.volume = 0.3f;
+        frames(1);
+        if (round % 3 == 0) s.stop();
+        platform::destroy(s.object());
+        AudioListener::setVolume(round % 2 ? 0.5f : 1.0f);
+    }
+    frames(2);
+    running = false;
+    device.join();
+    audio().setDeviceAttached(false);
+    EXPECT_TRUE(inRange);
+    EXPECT_EQ(audio().playingCount(), 0);
 }

@@ -4,10 +4,16 @@
 #include <fstream>
 
 #include "platform/core/content.h"
+#include "platform/input/input.h"
 #include "platform/render/register_render.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
 #include "platform/render/window.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/gui.h"
+#include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
 #define STB_IMAGE_STATIC
@@ -18,11 +24,18 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 using namespace platform;
 
 namespace {
+
+struct PixelBox {
+    float x, y, w, h;  // from the top left, as the pixels are read
+};
 
 struct Rgb {
     int r, g, b;
@@ -65,6 +78,32 @@ class RenderImage : public testing_support::EngineTest {
         l.color = Color::white();
         l.intensity = 1;
     }
+    // A canvas whose units are pixels, and images placed by their top-left corner in pixels.
+    SceneObject& pixelCanvas() {
+        auto& o = engine().createObject("Canvas");
+        auto& c = o.addComponent<Canvas>();
+        c.scaleMode = Canvas::ScaleMode::ConstantPixelSize;
+        ui();
+        return o;
+    }
+    Image& image(SceneObject& parent, PixelBox box, Color color) {
+        auto& o = engine().createObject("Image", &parent.transform());
+        auto& r = o.addComponent<UiRect>();
+        r.anchorMin = r.anchorMax = r.pivot = {0, 0};
+        r.sizeDelta = {box.w, box.h};
+        r.anchoredPosition = {box.x, 180 - box.y - box.h};
+        auto& i = o.addComponent<Image>();
+        i.color = color;
+        return i;
+    }
+    Text& label(SceneObject& parent, const char* text, int size) {
+        auto& t = engine().createObject("Label", &parent.transform()).addComponent<Text>();
+        t.text = text;
+        t.fontSize = size;
+        t.color = Color::black();
+        t.alignment = TextAlignment::MiddleCenter;
+        return t;
+    }
     void draw() {
         ASSERT_TRUE(rs_->drawNow()) << "no offscreen GLES context";
         pixels_ = rs_->readPixels(w_, h_);
@@ -105,6 +144,9 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
     RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
     cube({0, 0, 0}, {1, 0, 0, 1});
     cube({12, 0, 40}, {0, 1, 0, 1});
+    MeshRenderer& ground = cube({0, -1, 0}, Color::white());
+    ground.shape = Shape::Plane;
+    ground.transform().localScale = {40, 1, 40};
     RenderSettings::fog = true;
     RenderSettings::fogMode = FogMode::Linear;
     RenderSettings::fogColor = {0.5f, 0.5f, 0.5f, 1};
@@ -122,8 +164,14 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
                {0.5f * (1 - farFog), lit * farFog + 0.5f * (1 - farFog), 0.5f * (1 - farFog)},
                "far green cube, mostly fog");
     expectNear(at(2, 2), {0, 0, 1}, "background");
-    EXPECT_EQ(rs_->stats().drawCalls, 1) << "both cubes share mesh and texture: one instanced draw";
-    EXPECT_EQ(rs_->stats().triangles, 24);
+    const float groundFog = RenderSettings::fogFactor(glm::length(Vec3(-3, -1, 0) - Vec3(0, 0, -5)));
+    expectNear(atWorld(cam, {-3, -1, 0}),
+               {lit * groundFog + 0.5f * (1 - groundFog), lit * groundFog + 0.5f * (1 - groundFog),
+                lit * groundFog + 0.5f * (1 - groundFog)},
+               "a large ground triangle is fogged by each point's own distance");
+    EXPECT_EQ(rs_->stats().drawCalls, 2)
+        << "both cubes share mesh and texture: one instanced draw, and the ground";
+    EXPECT_EQ(rs_->stats().triangles, 26);
 
     // Unlit sides: the sun behind the camera's view of the faces leaves ambient only.
     RenderSettings::fog = false;
@@ -131,7 +179,7 @@ TEST_F(RenderImage, LitAndFoggedShapesHaveTheExpectedColours) {
     rs_->instancing = false;
     draw();
     expectNear(atWorld(cam, {0, 0, -0.5f}), {0.2f, 0, 0}, "ambient only");
-    EXPECT_EQ(rs_->stats().drawCalls, 2) << "one draw per renderer without instancing";
+    EXPECT_EQ(rs_->stats().drawCalls, 3) << "one draw per renderer without instancing";
 }
 
 TEST_F(RenderImage, FieldOfViewAndFarClipChangeWhatIsDrawn) {
@@ -154,19 +202,13 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     testing_support::TempDir dir;
     std::filesystem::create_directories(dir.path() / "textures");
     std::filesystem::create_directories(dir.path() / "materials");
-    {
-        // A 1 x 1 green PNG, written by hand: signature, IHDR, IDAT, IEND.
-        const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
-                                     0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01,
-                                     0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
-                                     0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0x60, 0xF8, 0xCF, 0x00,
-                                     0x00, 0x02, 0x02, 0x01, 0x00, 0x7B, 0x05, 0x2A, 0x39, 0x00, 0x00, 0x00,
-                                     0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-        std::ofstream(dir.path() / "textures/green.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png), sizeof png);
-    }
+    const unsigned char green[] = {0, 255, 0};
+    stbi_write_png((dir.path() / "textures/green.png").c_str(), 1, 1, 3, green, 3);
     std::ofstream(dir.path() / "materials/grass.json")
         << R"({"color": [1, 1, 1, 1], "texture": "green.png"})";
+    const unsigned char halves[] = {255, 0, 0, 0, 0, 255};  // red | blue
+    stbi_write_png((dir.path() / "textures/halves.png").c_str(), 2, 1, 3, halves, 6);
+    std::ofstream(dir.path() / "materials/halves.json") << R"({"texture": "halves.png"})";
     content().addRoot(dir.path());
 
     Camera& cam = camera({0, 0, -3});
@@ -179,37 +221,33 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     mapCam.targetTexture = "minimap";
     mapCam.backgroundColor = {1, 1, 0, 1};
     mapCam.transform().setPosition({0, 100, 0});
-    rs_->uiSource = [](UiDrawList& out) {
-        UiDrawItem map;
-        map.rect = {250, 10, 60, 60};
-        map.texture = "minimap";
-        out.push_back(map);
-        UiDrawItem button;
-        button.rect = {10, 120, 150, 50};
-        button.color = {0.9f, 0.9f, 0.9f, 1};
-        out.push_back(button);
-        UiDrawItem label;
-        label.rect = button.rect;
-        label.text = "Buy car";
-        label.fontSize = 28;
-        label.color = Color::black();
-        label.alignment = TextAnchor::MiddleCenter;
-        out.push_back(label);
-        UiDrawItem bar;
-        bar.rect = {10, 10, 100, 10};
-        bar.color = {1, 0, 0, 1};
-        bar.fill = FillMethod::Horizontal;
-        bar.fillAmount = 0.5f;
-        out.push_back(bar);
-    };
+    SceneObject& canvas = pixelCanvas();
+    image(canvas, {250, 10, 60, 60}, Color::white()).sprite = "minimap";
+    Image& face = image(canvas, {10, 120, 150, 50}, {0.9f, 0.9f, 0.9f, 1});
+    label(face.object(), "Buy car", 28);
+    Image& bar = image(canvas, {10, 10, 100, 10}, {1, 0, 0, 1});
+    bar.fillMethod = FillMethod::Horizontal;
+    bar.fillAmount = 0.5f;
+    Image& dial = image(canvas, {200, 100, 40, 40}, {1, 1, 1, 1});
+    dial.fillMethod = FillMethod::Radial360;
+    dial.fillAmount = 0.25f;  // the quarter from twelve to three o'clock
+    MeshRenderer& split = cube({-2, 0, 0}, Color::white());
+    split.setSharedMaterial(AssetRef<Material>::load("mat:halves"));
+    MeshRenderer& shifted = cube({2, 0, 0}, Color::white());
+    shifted.setSharedMaterial(AssetRef<Material>::load("mat:halves"));
+    shifted.setTextureOffset({0.5f, 0});
     draw();
     expectNear(atWorld(cam, {0, 0, -0.5f}), {0, 1, 0}, "textured cube");
+    expectNear(atWorld(cam, {-2.25f, 0, -0.5f}), {1, 0, 0}, "left half of the texture");
+    expectNear(atWorld(cam, {1.75f, 0, -0.5f}), {0, 0, 1}, "the same spot with the texture offset by half");
     expectNear(at(280, 40), {1, 1, 0}, "render texture in a UI image");
     expectNear(at(12, 122), {0.9f, 0.9f, 0.9f}, "button face");
     EXPECT_GT(countDark(10, 120, 160, 170), 100) << "the label's letters";
     EXPECT_EQ(countDark(10, 120, 40, 170), 0) << "text is centred, the left of the button is plain";
     expectNear(at(30, 15), {1, 0, 0}, "filled half of the bar");
     expectNear(at(90, 15), {0, 0, 1}, "empty half shows the scene");
+    expectNear(at(230, 110), {1, 1, 1}, "radial fill: the swept quarter");
+    expectNear(at(210, 130), {0, 0, 1}, "radial fill: the rest is open");
 
     // The screenshot holds what was drawn.
     testing_support::TempDir out;
@@ -228,6 +266,38 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     EXPECT_TRUE(engine().log().contains("screenshot: "));
 }
 
+TEST_F(RenderImage, ButtonLooksFollowItsStateAndAClickAtItsPositionFiresIt) {
+    camera({0, 0, -5});
+    SceneObject& canvas = pixelCanvas();
+    Image& face = image(canvas, {100, 60, 120, 40}, Color::white());
+    auto& button = face.object().addComponent<Button>();
+    int clicks = 0;
+    button.clickListeners.push_back([&] { ++clicks; });
+    label(face.object(), "Go", 24);
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {1, 1, 1}, "normal");
+
+    // The mouse is a finger: press at the button's centre, bottom-left pixels.
+    const Vec2 centre{160, 180 - 80};
+    input().pointerMoved(centre);
+    input().mouseButtonDown(0, centre);
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {0.784f, 0.784f, 0.784f}, "pressed");
+    EXPECT_EQ(clicks, 0);
+    input().mouseButtonUp(0, centre);
+    frames(1);
+    EXPECT_EQ(clicks, 1);
+
+    button.interactable = false;
+    frames(1);
+    draw();
+    expectNear(at(104, 64), {0.784f * 0.502f, 0.784f * 0.502f, 0.784f * 0.502f + (1 - 0.502f)},
+               "disabled, half see-through", 10);
+    EXPECT_GT(countDark(100, 60, 220, 100), 20) << "the caption";
+}
+
 TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     camera({0, 0, -5});
     auto& o = engine().createObject("Smoke");
@@ -240,17 +310,10 @@ TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     frames(10);
     ASSERT_FALSE(p.particles().empty());
     struct Fps : Component {
-        RenderSystem* rs = nullptr;
-        void onGui() override {
-            UiDrawItem t;
-            t.rect = {5, 150, 200, 30};
-            t.text = "FPS 60";
-            t.fontSize = 20;
-            t.color = Color::black();
-            rs->overlay.push_back(t);
-        }
+        void onGui() override { gui::label({5, 0, 200, 30}, "FPS 60", {20, Color::black()}); }
     };
-    engine().createObject("Fps").addComponent<Fps>().rs = rs_;
+    ui();
+    engine().createObject("Fps").addComponent<Fps>();
     frames(1);
     draw();
     const Rgb mid = at(160, 90);

@@ -16,7 +16,6 @@ class RenderData : public testing_support::EngineTest {
     void SetUp() override {
         EngineTest::SetUp();
         registerRenderTypes();
-        engine().requireSystem<RenderSystem>();
     }
     Camera& camera(Vec3 at = {0, 0, 0}, const char* tag = "MainCamera") {
         auto& o = engine().createObject("Cam");

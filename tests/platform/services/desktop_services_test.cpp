@@ -4,6 +4,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/project.h"
@@ -11,6 +12,8 @@
 #include "platform/services/desktop_screens.h"
 #include "platform/services/notification_schedule.h"
 #include "platform/services/services.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace platform;
@@ -63,6 +66,38 @@ TEST_F(DesktopServicesTest, HouseRewardedAdEarnsAfterItsSecondsAndClosesOnTheBut
     frames(2);
     EXPECT_EQ(screens().showing(), DesktopScreens::Kind::None);
     EXPECT_EQ(listener->events, (std::vector<std::string>{"loaded", "earned", "closed"}));
+}
+
+TEST_F(DesktopServicesTest, HouseAdsAreUiObjectsAFingerCloses) {
+    auto banner = services().display().createBanner("unit-b", {320, 40}, AdPosition::Top);
+    banner->load();
+    frames(3);
+    ASSERT_NE(engine().find("ServicesScreen/Banner"), nullptr);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel"), nullptr);
+
+    VideoAds& video = services().video();
+    video.addListener(*listener);
+    video.initialize("1", true);
+    video.show("rewardedVideo");
+    frames(1);
+    SceneObject* close = engine().find("ServicesScreen/Panel/Close");
+    ASSERT_NE(close, nullptr);
+    EXPECT_NE(engine().find("ServicesScreen/Banner"), nullptr) << "the banner stays under the panel";
+    EXPECT_THROW(ui().tap(*close), UiError) << "an unskippable video holds its close button";
+    frames(1);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel/Countdown")->getComponent<Text>()->text, "Close in 6 s");
+    seconds(6.1f);
+    close = engine().find("ServicesScreen/Panel/Close");
+    ASSERT_NE(close, nullptr);
+    ui().tap(*close);
+    frames(3);
+    EXPECT_EQ(engine().find("ServicesScreen/Panel"), nullptr);
+    EXPECT_EQ(listener->events,
+              (std::vector<std::string>{"started rewardedVideo", "finished rewardedVideo finished"}));
+
+    banner->hide();
+    frames(2);
+    EXPECT_EQ(engine().find("ServicesScreen"), nullptr) << "nothing left to show";
 }
 
 TEST_F(DesktopServicesTest, FillComesFromTheProjectSettings) {
@@ -182,6 +217,34 @@ TEST(NotificationScheduleTest, ADamagedFileIsMovedAsideAndTheScheduleStartsEmpty
     s.add("c", Notification{"t", "", "", "", {2026, 1, 1, 0, 0, 0}, 0});
     s.save();
     EXPECT_EQ(NotificationSchedule(file).pending().size(), 1u);
+}
+
+TEST_F(DesktopServicesTest, LinksGoToTheDesktopOpenerAsOneArgumentWithoutWaiting) {
+    // A stand-in opener on PATH records what it was given, so no browser starts under test.
+    testing_support::TempDir bin;
+    auto seen = bin.path() / "seen";
+    {
+        std::ofstream script(bin.path() / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << seen.string() << ".tmp'\nmv '"
+               << seen.string() << ".tmp' '" << seen.string() << "'\nexit 3\n";
+    }
+    std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.path().string() + ":" + oldPath).c_str(), 1);
+    const std::string url = "https://example.org/a;b?q=$(id)&x='1'";
+    EXPECT_TRUE(services().openUrl(url));
+    for (int i = 0; i < 500 && !std::filesystem::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    setenv("PATH", oldPath.c_str(), 1);
+    std::string got;
+    std::getline(std::ifstream(seen), got);
+    EXPECT_EQ(got, "1|" + url + "|");
+    // Its failure comes back to the game thread as a log line.
+    for (int i = 0; i < 100 && !engine().log().contains("failed (status 3)"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frames(1);
+    }
+    EXPECT_TRUE(engine().log().contains("xdg-open " + url + " failed (status 3)"));
 }
 
 TEST_F(DesktopServicesTest, DesktopRefusesOtherSchemesAndQuitIsAnAppRequest) {

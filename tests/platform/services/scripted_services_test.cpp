@@ -162,6 +162,7 @@ TEST_F(ScriptedServicesTest, VideoPlacementsReadinessResultsAndListener) {
                                         "finished rewardedVideo finished", "started video",
                                         "finished video skipped", "error", "finished rewardedVideo failed"}));
     expectOnGameThread();
+    EXPECT_TRUE(logged("service: video.addListener"));
     EXPECT_TRUE(logged("service: video.init game=1234567 test=true"));
     EXPECT_TRUE(logged("service: video.isReady placement=video result=true"));
     EXPECT_TRUE(logged("service: video.show placement=rewardedVideo error=not-ready"));

@@ -77,6 +77,20 @@ TEST_F(PreferencesTest, DefaultsKindsAndConversions) {
         EXPECT_EQ(p.getString(c.key, "?"), c.asString) << c.key;
     }
     EXPECT_EQ(p.kind("volume"), platform::PrefKind::Float);
+    // Text from a script keeps the key's kind when it fits, else infers one.
+    p.setFromText("volume", "1");
+    p.setFromText("name", "7");
+    p.setFromText("fresh", "12");
+    p.setFromText("ratio", "0.5");
+    p.setFromText("money", "2.5");  // no longer a whole number
+    EXPECT_EQ(p.kind("volume"), platform::PrefKind::Float);
+    EXPECT_EQ(p.kind("name"), platform::PrefKind::String);
+    EXPECT_EQ(p.kind("fresh"), platform::PrefKind::Int);
+    EXPECT_EQ(p.kind("ratio"), platform::PrefKind::Float);
+    EXPECT_EQ(p.kind("money"), platform::PrefKind::Float);
+    for (const char* k : {"fresh", "ratio"}) p.deleteKey(k);
+    p.setString("name", "Ada");
+    p.setFloat("volume", 0.75f);
     p.setString("money", "lots");  // a new kind replaces the old one
     EXPECT_EQ(p.kind("money"), platform::PrefKind::String);
     p.flush();
@@ -219,4 +233,23 @@ TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndStartsEmpty) {
     EXPECT_TRUE(std::filesystem::exists(file().string() + ".corrupt"));
     EXPECT_TRUE(engine().log().contains("moved it to"));
     EXPECT_EQ(Preferences(file()).getInt("x"), 1);
+}
+
+TEST_F(PreferencesTest, DataDirectoryResolvesOverrideThenXdgThenHomeAndIsCreated) {
+    testing_support::TempDir home;
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.path().c_str(), 1);
+
+    EXPECT_EQ(platform::dataDirectory(), dataDir() / "marrowvale");
+    EXPECT_TRUE(std::filesystem::is_directory(dataDir() / "marrowvale"));
+    // A relative base directory is invalid, as if unset.
+    setenv("XDG_DATA_HOME", "relative/dir", 1);
+    EXPECT_EQ(platform::dataDirectory(), home.path() / ".local" / "share" / "marrowvale");
+    EXPECT_TRUE(std::filesystem::is_directory(home.path() / ".local" / "share" / "marrowvale"));
+    platform::setDataDirectory(home.path() / "chosen");
+    EXPECT_EQ(platform::dataDirectory(), home.path() / "chosen");
+    platform::setDataDirectory({});
+
+    setenv("HOME", savedHome.c_str(), 1);
+    setenv("XDG_DATA_HOME", dataDir().c_str(), 1);
 }
