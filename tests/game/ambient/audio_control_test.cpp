@@ -4,22 +4,20 @@
 
 #include "game/ambient/audio_control.h"
 #include "game/player/player_camera.h"
-#include "game/register.h"
 #include "platform/audio/audio_source.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene_manager.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/game/game_test.h"
 
 using namespace platform;
 
 namespace {
 
-class AudioControlTest : public testing_support::EngineTest {
+class AudioControlTest : public game_testing::GameTest {
   protected:
     void SetUp() override {
-        game::registerAll();
-        EngineTest::SetUp();
+        GameTest::SetUp();
         SceneManager::of(engine()).loadNow("ToCity");
         frames(2);
         sound = game::AudioControl::sound.get();

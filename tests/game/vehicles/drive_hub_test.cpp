@@ -2,14 +2,13 @@
 // reach: the pedals refusing fingers before the start, and bodies that are not vehicles.
 #include <gtest/gtest.h>
 
-#include "game/register.h"
 #include "game/vehicles/game_control.h"
 #include "game/vehicles/test_drive.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/ui/ui_system.h"
-#include "tests/support/engine_fixture.h"
+#include "tests/game/game_test.h"
 
 using namespace platform;
 using game::ControlMode;
@@ -17,11 +16,10 @@ using game::GameControl;
 
 namespace {
 
-class DriveHubTest : public testing_support::EngineTest {
+class DriveHubTest : public game_testing::GameTest {
   protected:
     void SetUp() override {
-        game::registerAll();
-        EngineTest::SetUp();
+        GameTest::SetUp();
         SceneManager::of(engine()).loadNow("ToExam");
         frames(2);
         hub = engine().find("DriveHud/Hub")->getComponent<GameControl>();
