@@ -1,9 +1,11 @@
 #include "game/register.h"
 
+#include "game/ambient/register_ambient.h"
 #include "game/player/register_player.h"
 #include "game/scenes/register_scenes.h"
 #include "game/services/register_services.h"
 #include "game/state/register_state.h"
+#include "game/vehicles/register_vehicles.h"
 #include "platform/animation/register_animation.h"
 #include "platform/audio/register_audio.h"
 #include "platform/kits/register_kits.h"
@@ -25,6 +27,8 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerVehiclesTypes();
+    registerAmbientTypes();
 }
 
 }  // namespace game
