@@ -18,7 +18,7 @@ class AudioControlTest : public game_testing::GameTest {
   protected:
     void SetUp() override {
         GameTest::SetUp();
-        SceneManager::of(engine()).loadNow("ToCity");
+        SceneManager::of(engine()).loadNow("City");
         frames(2);
         sound = game::AudioControl::sound.get();
         ASSERT_TRUE(sound);
@@ -29,7 +29,7 @@ class AudioControlTest : public game_testing::GameTest {
 
 TEST_F(AudioControlTest, AMissionEndingInAVehicleGoesBackToTheDrivingTrack) {
     sound->Start_mission();
-    engine().find("CameraRig")->getComponent<game::PlayerCamera>()->setEnabled(false);
+    engine().findWithTag("MainCamera")->getComponent<game::PlayerCamera>()->setEnabled(false);
     sound->End_mission();
     EXPECT_FALSE(on("OnFoot"));
     EXPECT_TRUE(on("Driving"));
