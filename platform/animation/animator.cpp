@@ -67,6 +67,12 @@ void Animator::describe(TypeBuilder<Animator>& b) {
         .field("speed", &Animator::speed)
         .field("applyRootMotion", &Animator::applyRootMotion)
         .field("keepStateOnDisable", &Animator::keepStateOnDisable)
+        // The base layer's state for scripts: reading names it, writing another name plays that one.
+        .property<std::string>(
+            "state", [](const Animator& a) { return a.currentStateName(0); },
+            [](Animator& a, std::string s) {
+                if (s != a.currentStateName(0)) a.play(s, 0);
+            })
         .action("SetTrigger", &Animator::SetTrigger)
         .action("ResetTrigger", &Animator::ResetTrigger)
         .action("Play", &Animator::Play)

@@ -1,3 +1,16 @@
+// The file, as designers write it (unknown keys are refused, so a typo never passes silently):
+//   {"format": "marrowvale-anim/1",
+//    "parameters": [{"name": "Forward", "type": "float|int|bool|trigger", "default": 0}],
+//    "bones": {"LeftHand": "Body/Arm_L/Hand_L"},
+//    "layers": [{"name": "Base Layer", "weight": 1, "default": "Idle",
+//      "states": [{"name": "Walk", "tag": "Grounded", "length": 1, "speed": 1, "loop": true,
+//                  "rootMotion": [0, 0, 1.6], "rootMotionScale": "Forward",
+//                  "events": [{"time": 0.5, "action": "FootStep", "arg": null}]}],
+//      "transitions": [{"from": "Idle" or "*", "to": "Walk", "exitTime": 0.9, "duration": 0.2, "toSelf":
+//      false,
+//                       "conditions": [{"parameter": "Forward", "mode":
+//                       "greater|less|equals|notEqual|if|ifNot",
+//                                       "value": 0.1}]}]}]}
 #include "platform/animation/animator_controller.h"
 
 #include <algorithm>

@@ -224,6 +224,9 @@ TEST_F(AnimatorTest, SwapReenableAndActionsStartAfresh) {
     EXPECT_EQ(f->access.save(&a), "anim:other");
     f->access.load(&a, "anim:walker", ResolveContext());
     EXPECT_EQ(a.currentStateName(), "Idle");
+    a.type()->field("state")->access.load(&a, "Walk", ResolveContext());
+    EXPECT_EQ(a.currentStateName(), "Walk");
+    EXPECT_EQ(a.type()->field("state")->access.save(&a), "Walk");
 }
 
 TEST_F(AnimatorTest, HumanBonesByFileOrName) {
