@@ -122,6 +122,15 @@ void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) 
     Binding out;
     out.action = j["action"].get<std::string>();
     out.arg = j.value("arg", Json());
+    // An argument written as a reference ("#card3") names an object of the same file; it is held by its live
+    // handle, which the call resolves. A string that names nothing stays the string it is.
+    if (out.arg.is_string() && out.arg.get_ref<const std::string&>().size() > 1 &&
+        out.arg.get_ref<const std::string&>()[0] == '#') {
+        try {
+            if (Object* a = ctx.resolve(out.arg.get<std::string>(), nullptr)) out.arg = ResolveContext::liveHandle(a);
+        } catch (const FieldError&) {
+        }
+    }
     Json target = j.value("target", Json());
     if (target.is_null()) {
         b = out;  // an unset binding does nothing, as an unset button does

@@ -3,6 +3,7 @@
 #include "platform/animation/register_animation.h"
 #include "platform/kits/clocks.h"
 #include "platform/kits/horse.h"
+#include "platform/kits/loading_screen.h"
 #include "platform/kits/minimap.h"
 #include "platform/kits/motion_blur.h"
 #include "platform/kits/nav_marker.h"
@@ -39,6 +40,7 @@ void registerKitsTypes() {
     reg.add<MotionBlur>("MotionBlur");
     reg.add<HorseController>("HorseController");
     reg.add<HorseRider>("HorseRider");
+    reg.add<LoadingScreen>("LoadingScreen");
 }
 
 }  // namespace platform

@@ -456,7 +456,10 @@ struct PhysicsWorld::Impl {
         p.mass = rb.mass;
         p.com = rb.centerOfMass;
         p.shapeDirty = false;
-        p.drag = -1;  // settings applied below
+        // A rebuilt body starts from Bullet's defaults: make applySettings write every setting again.
+        p.drag = -1;
+        p.useGravity = !rb.useGravity;
+        p.axes = static_cast<uint8_t>(~rb.freeAxes());
         refreshLayers(p);
         addProxyObject(&p);
         applySettings(p);

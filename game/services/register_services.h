@@ -1,0 +1,6 @@
+// Registers the monetization and services components (advertising, games services, daily notification).
+#pragma once
+
+namespace game {
+void registerServicesTypes();
+}  // namespace game

@@ -1,0 +1,184 @@
+#include "game/vehicles/game_control.h"
+
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/storage/preferences.h"
+
+namespace game {
+
+platform::Ref<GameControl> GameControl::manager;
+float GameControl::accelFwd = 0;
+float GameControl::accelBack = 0;
+float GameControl::steerAmount = 0;
+bool GameControl::shift = false;
+bool GameControl::brake = false;
+bool GameControl::driving = false;
+bool GameControl::jump = false;
+
+void GameControl::awake() { manager = this; }
+
+void GameControl::start() {
+    driving = false;
+    testdriving = platform::prefs().getInt("testdriving", 0);
+}
+
+void GameControl::update() {
+    drivingTimer = platform::moveTowards(drivingTimer, 0, platform::engine().time().deltaTime);
+}
+
+void GameControl::GetInVehicle() {
+    if (testdriving == 1) {
+        if (drivingTimer == 0) {
+            driving = true;
+            drivingTimer = kCooldown;
+        }
+        return;
+    }
+    if (testpanel) testpanel->setActive(true);
+    invoke("Testpaneloff", kTestpanelTime);
+}
+
+void GameControl::GetOutVehicle() {
+    if (drivingTimer != 0) return;
+    driving = false;
+    drivingTimer = kCooldown;
+}
+
+void GameControl::GetInVehicle2() {
+    if (drivingTimer == 0) driving = true;
+}
+
+void GameControl::GetOutVehicle2() {
+    if (drivingTimer == 0) driving = false;
+}
+
+void GameControl::CameraSwitch() {
+    // Nothing to advance until a chase camera is in the scene.
+    if (!vehicleCamera) return;
+}
+
+void GameControl::Testpaneloff() {
+    if (testpanel) testpanel->setActive(false);
+}
+
+int GameControl::mode() {
+    if (!manager) return 0;
+    int m = static_cast<int>(manager->controlMode);
+    return m == 1 || m == 2 ? m : 0;
+}
+
+std::optional<DriveInput> GameControl::driveInput() {
+    switch (mode()) {
+        case 1: {
+            platform::Input& in = platform::input();
+            DriveInput d;
+            d.accel = in.getAxis("Vertical");
+            d.steerTarget = in.getAxis("Horizontal");
+            d.steerStep = kSimpleSteerStep;
+            d.brake = in.getButton("Jump");
+            d.shift = in.getKey("left shift") || in.getKey("right shift");
+            return d;
+        }
+        case 2: {
+            DriveInput d;
+            d.accel = accelFwd != 0 ? accelFwd : accelBack;
+            d.steerTarget = steerAmount;
+            d.steerStep = kTouchSteerStep;
+            d.brake = brake;
+            d.shift = shift;
+            return d;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+EntryRequest GameControl::entryRequest() {
+    switch (mode()) {
+        case 1: {
+            bool f = platform::input().getKey("f");
+            return {f, f};
+        }
+        case 2:
+            return {driving, !driving};
+        default:
+            return {};
+    }
+}
+
+std::optional<platform::Vec2> GameControl::moveInput() {
+    platform::Input& in = platform::input();
+    switch (mode()) {
+        case 1:
+            return platform::Vec2{in.getAxis("Horizontal"), in.getAxis("Vertical")};
+        case 2:
+            return platform::Vec2{in.getAxis("HorizontalJoystick"), in.getAxis("VerticalJoystick")};
+        default:
+            return std::nullopt;
+    }
+}
+
+bool GameControl::takeJump() {
+    switch (mode()) {
+        case 1:
+            return platform::input().getButtonDown("Jump");
+        case 2: {
+            bool taken = jump;
+            jump = false;
+            return taken;
+        }
+        default:
+            return false;
+    }
+}
+
+std::optional<platform::Vec2> GameControl::lookInput() {
+    platform::Input& in = platform::input();
+    switch (mode()) {
+        case 1:
+            return platform::Vec2{in.getAxis("Mouse X"), in.getAxis("Mouse Y")};
+        case 2:
+            return platform::Vec2{in.getAxis("Camera X"), in.getAxis("Camera Y")};
+        default:
+            return std::nullopt;
+    }
+}
+
+void GameControl::describe(platform::TypeBuilder<GameControl>& t) {
+    platform::defineEnum<ControlMode>({{"simple", 1}, {"touch", 2}});
+    t.field("testdriving", &GameControl::testdriving)
+        .field("testpanel", &GameControl::testpanel)
+        .field("controlMode", &GameControl::controlMode)
+        .field("getInVehicle", &GameControl::getInVehicle)
+        .field("getOutVehicle", &GameControl::getOutVehicle)
+        .field("vehicleCamera", &GameControl::vehicleCamera)
+        .field("drivingTimer", &GameControl::drivingTimer);
+    t.staticField("manager", &manager)
+        .staticField("accelFwd", &accelFwd)
+        .staticField("accelBack", &accelBack)
+        .staticField("steerAmount", &steerAmount)
+        .staticField("shift", &shift)
+        .staticField("brake", &brake)
+        .staticField("driving", &driving)
+        .staticField("jump", &jump);
+    t.action("VehicleAccelForward", &GameControl::VehicleAccelForward)
+        .action("VehicleAccelBack", &GameControl::VehicleAccelBack)
+        .action("VehicleSteer", &GameControl::VehicleSteer)
+        .action("VehicleHandBrake", &GameControl::VehicleHandBrake)
+        .action("VehicleShift", &GameControl::VehicleShift)
+        .action("GetInVehicle", &GameControl::GetInVehicle)
+        .action("GetOutVehicle", &GameControl::GetOutVehicle)
+        .action("GetInVehicle2", &GameControl::GetInVehicle2)
+        .action("GetOutVehicle2", &GameControl::GetOutVehicle2)
+        .action("Jumping", &GameControl::Jumping)
+        .action("CameraSwitch", &GameControl::CameraSwitch)
+        .action("Testpaneloff", &GameControl::Testpaneloff);
+}
+
+void GameControl::resetStatics() {
+    manager.reset();
+    accelFwd = accelBack = steerAmount = 0;
+    shift = brake = driving = jump = false;
+}
+
+}  // namespace game
