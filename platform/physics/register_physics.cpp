@@ -2,6 +2,7 @@
 
 #include "platform/core/reflection.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/trigger_events.h"
 
 namespace platform {
 
@@ -78,6 +79,7 @@ void registerPhysicsTypes() {
     r.add<CapsuleCollider, Collider>("CapsuleCollider");
     r.add<MeshCollider, Collider>("MeshCollider");
     r.add<WheelCollider, Collider>("WheelCollider");
+    r.add<TriggerEvents>("TriggerEvents");
 }
 
 }  // namespace platform
