@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/animation/register_animation.h"
 #include "platform/app/options.h"
 #include "platform/app/script_runner.h"
 #include "platform/audio/audio_system.h"
@@ -13,6 +14,8 @@
 #include "platform/input/input.h"
 #include "platform/input/register_input.h"
 #include "platform/kits/register_kits.h"
+#include "platform/nav/nav_system.h"
+#include "platform/nav/register_nav.h"
 #include "platform/physics/register_physics.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/services.h"
@@ -149,11 +152,14 @@ void addEngineSystems(Engine& engine) {
     engine.requireSystem<SceneManager>();
     engine.requireSystem<AudioSystem>();
     engine.requireSystem<Services>();
+    engine.requireSystem<NavSystem>();
 }
 
 void registerEngineTypes() {
     registerAudioTypes();
     registerPhysicsTypes();
+    registerAnimationTypes();
+    registerNavTypes();
     registerInputTypes();
     registerUiTypes();
     registerKitsTypes();
