@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/app/audio_device.h"
+#include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/render_system.h"
@@ -208,6 +209,11 @@ int runWindowed(Engine& engine, const WindowOptions& options) {
         engine.log().write(LogLevel::Error, std::string("no window: ") + SDL_GetError());
         return 1;
     }
+    // SDL knows the common pads; a project may ship more mappings in SDL's text format.
+    if (auto db = content().find("input/gamecontrollerdb.txt"))
+        if (SDL_GameControllerAddMappingsFromFile(db->c_str()) < 0)
+            engine.log().write(LogLevel::Warning,
+                               "controller mappings " + db->string() + ": " + SDL_GetError());
     std::unique_ptr<Window> window;
     try {
         window = std::make_unique<Window>(options, false);

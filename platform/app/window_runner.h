@@ -15,7 +15,8 @@ class Window;
 // Plays frames until the window is closed or the game calls requestQuit(). 0 on a clean quit, 1 when no
 // window could be opened (the reason is logged).
 //
-// Game controllers (SDL's controller database) feed the virtual registry:
+// Game controllers (SDL's controller database, plus content/input/gamecontrollerdb.txt when the project ships
+// one) feed the virtual registry:
 //   left stick   axes "HorizontalJoystick", "VerticalJoystick" (up is +1), as the on-screen joystick does
 //   right stick  axes "Camera X", "Camera Y" (up is +1), as the camera touch pad does
 //   triggers     axes "Gas" (right) and "Brake" (left), 0..1

@@ -50,7 +50,9 @@ out vec3 vWorld;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPos, 1.0);
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // Rotation times scale: the inverse transpose is the matrix with each column divided by its squared length.
+    mat3 m3 = mat3(model);
+    vNormal = m3 * (aNormal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
     vUv = aUv * iUv.zw + iUv.xy;
     vColor = iColor;
     vWorld = world.xyz;

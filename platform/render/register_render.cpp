@@ -11,16 +11,6 @@ void registerRenderTypes() {
     static bool once = [&] {
         RenderSettings::reset();
         reg.addResetHook(&RenderSettings::reset);
-        defineEnum<FogMode>({{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
-        TypeInfo& rs = reg.staticClass("RenderSettings");
-        TypeBuilder<Component> b(rs);
-        b.staticField("ambientLight", &RenderSettings::ambientLight)
-            .staticField("fog", &RenderSettings::fog)
-            .staticField("fogMode", &RenderSettings::fogMode)
-            .staticField("fogColor", &RenderSettings::fogColor)
-            .staticField("fogDensity", &RenderSettings::fogDensity)
-            .staticField("fogStartDistance", &RenderSettings::fogStartDistance)
-            .staticField("fogEndDistance", &RenderSettings::fogEndDistance);
         TypeInfo& stats = reg.staticClass("RenderStats");
         auto stat = [&](const char* name, auto get) {
             addStaticProperty<int>(
@@ -64,6 +54,7 @@ void registerRenderTypes() {
     reg.add<Light>("Light");
     reg.add<MeshRenderer>("MeshRenderer");
     reg.add<ParticleEffect>("ParticleEffect");
+    reg.add<RenderSettingsComponent>("RenderSettings");
 }
 
 }  // namespace platform

@@ -204,6 +204,23 @@ void RenderSettings::reset() {
     fogEndDistance = 300;
 }
 
+void RenderSettingsComponent::describe(TypeBuilder<RenderSettingsComponent>& b) {
+    defineEnum<FogMode>({{"Linear", 0}, {"Exponential", 1}, {"ExponentialSquared", 2}});
+    using C = RenderSettingsComponent;
+    auto both = [&b]<class V>(const char* name, V* variable) {
+        b.template property<V>(
+            name, [variable](const C&) { return *variable; }, [variable](C&, V v) { *variable = v; });
+        b.staticField(name, variable);
+    };
+    both("ambientLight", &RenderSettings::ambientLight);
+    both("fog", &RenderSettings::fog);
+    both("fogMode", &RenderSettings::fogMode);
+    both("fogColor", &RenderSettings::fogColor);
+    both("fogDensity", &RenderSettings::fogDensity);
+    both("fogStartDistance", &RenderSettings::fogStartDistance);
+    both("fogEndDistance", &RenderSettings::fogEndDistance);
+}
+
 float RenderSettings::fogFactor(float d) {
     if (!fog) return 1;
     switch (fogMode) {

@@ -131,6 +131,13 @@ struct RenderSettings {
     static float fogFactor(float distance);
 };
 
+// The render settings as a scene writes them: {"type": "RenderSettings", "fog": true, "fogColor": "#a0b0c0"}.
+// Its fields are the RenderSettings statics themselves, so the last scene loaded sets them.
+class RenderSettingsComponent : public Component {
+  public:
+    static void describe(TypeBuilder<RenderSettingsComponent>& b);
+};
+
 class MeshRenderer : public Component, public Tracked<MeshRenderer> {
   public:
     Shape shape = Shape::Cube;

@@ -89,11 +89,6 @@ void RenderSystem::drawUi() {
     if (auto* ui = engine_.system<UiSystem>()) gl_->drawUi(ui->buildDrawList(), stats_);
 }
 
-void RenderSystem::runOnGui() {
-    for (Component* c : std::vector<Component*>(engine_.components()))
-        if (c && c->isActiveAndEnabled()) engine_.guarded(*c, "onGui", [c] { c->onGui(); });
-}
-
 void RenderSystem::render() {
     updateVisibility();
     if (!window_ || !ensureRenderer()) return;
@@ -122,9 +117,7 @@ bool RenderSystem::drawNow() {
     (window_ ? window_ : Window::current())->makeCurrent();
     updateVisibility();
     drawScene();
-    // The overlay is this frame's onGui, drawn afresh.
-    if (auto* ui = engine_.system<UiSystem>()) ui->overlay().clear();
-    runOnGui();
+    // The overlay still holds the last frame's onGui: the picture is that frame's, hooks are not run twice.
     drawUi();
     gl_->finish();
     stats_.renderCpuMs =

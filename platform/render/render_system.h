@@ -43,8 +43,8 @@ class RenderSystem : public EngineSystem {
     // Frees every GPU object while the context still lives (the window is closing).
     void releaseGpu();
 
-    // Draws the current state now (scene, onGui, UI) into the frame image; creates an offscreen context
-    // when there is none. False when no context can be made.
+    // Draws the current state now (scene, UI, and the last frame's onGui overlay) into the frame image;
+    // creates an offscreen context when there is none. False when no context can be made.
     bool drawNow();
     // RGBA rows from the top of the last frame image; empty when nothing was drawn yet.
     std::vector<uint8_t> readPixels(int& width, int& height);
@@ -59,7 +59,6 @@ class RenderSystem : public EngineSystem {
     bool ensureRenderer();
     void drawScene();
     void drawUi();
-    void runOnGui();
 
     Engine& engine_;
     Window* window_ = nullptr;

@@ -196,3 +196,25 @@ TEST_F(RenderData, ObjMeshesParseAndBadOnesAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderData, SceneFilesSetTheRenderSettingsThroughAComponent) {
+    const TypeInfo* t = Registry::instance().find("RenderSettings");
+    ASSERT_NE(t, nullptr);
+    auto& o = engine().createObject("Settings");
+    Component& c = o.attach(t->create(), t->cppType);
+    ResolveContext ctx;
+    t->field("fog")->access.load(&c, true, ctx);
+    t->field("fogMode")->access.load(&c, "ExponentialSquared", ctx);
+    t->field("fogColor")->access.load(&c, "#ff0000", ctx);
+    EXPECT_TRUE(RenderSettings::fog);
+    EXPECT_EQ(RenderSettings::fogMode, FogMode::ExponentialSquared);
+    EXPECT_EQ(RenderSettings::fogColor, Color(1, 0, 0, 1));
+    // Scripts read the same values as statics.
+    EXPECT_EQ(findStatic("RenderSettings", "fog")->access.save(nullptr), Json(true));
+    Registry::instance().resetStatics();
+    EXPECT_FALSE(RenderSettings::fog);
+}
+
+}  // namespace
