@@ -7,6 +7,7 @@
 #include "platform/animation/register_animation.h"
 #include "platform/app/options.h"
 #include "platform/app/script_runner.h"
+#include "platform/app/window_runner.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/content.h"
@@ -17,6 +18,8 @@
 #include "platform/nav/nav_system.h"
 #include "platform/nav/register_nav.h"
 #include "platform/physics/register_physics.h"
+#include "platform/render/register_render.h"
+#include "platform/render/render_system.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
@@ -63,6 +66,11 @@ Json prefValue(const std::string& key) {
 
 // Commands a script reaches through the engine modules.
 void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    runner.addCommand("screenshot", [&engine](const std::vector<ScriptToken>& t) {
+        if (t.size() != 1) throw ScriptError("expected: screenshot FILE.png");
+        if (!takeScreenshot(engine, t[0].text))
+            throw ScriptError("screenshot " + t[0].text + " failed (see the log)");
+    });
     runner.addCommand("services", [](const std::vector<ScriptToken>& t) {
         std::string error;
         if (t.size() != 1) throw ScriptError("expected: services scripted|desktop");
@@ -153,11 +161,13 @@ void addEngineSystems(Engine& engine) {
     engine.requireSystem<AudioSystem>();
     engine.requireSystem<Services>();
     engine.requireSystem<NavSystem>();
+    engine.requireSystem<RenderSystem>();
 }
 
 void registerEngineTypes() {
     registerAudioTypes();
     registerPhysicsTypes();
+    registerRenderTypes();
     registerAnimationTypes();
     registerNavTypes();
     registerInputTypes();
@@ -202,7 +212,8 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     engine.random().setSeed(o.seed);
     engine.device().setScreenSize(o.width, o.height);
     engine.device().setFullScreen(o.fullscreen);
-    bool headless = o.headless || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
+    // A script plays simulated frames of 1/60 s, so it runs headless wherever it is started.
+    bool headless = o.headless || o.script || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
     if (headless) engine.log().echo = echoToStdout;
     try {
         SceneManager::of(engine).loadNow(o.scene);
@@ -210,7 +221,20 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         std::cerr << "marrowvale: " << e.what() << "\n";
         return 1;
     }
-    int status = runHeadless(engine, o);
+    int status = 0;
+    if (headless) {
+        status = runHeadless(engine, o);
+        if (o.screenshot && !takeScreenshot(engine, *o.screenshot)) {
+            std::cerr << "marrowvale: no screenshot written to " << o.screenshot->string() << "\n";
+            status = status ? status : 1;
+        }
+    } else {
+        WindowOptions w;
+        w.width = o.width;
+        w.height = o.height;
+        w.fullscreen = o.fullscreen;
+        status = runWindowed(engine, w);
+    }
     try {
         prefs().flush();
     } catch (const std::exception& e) {
