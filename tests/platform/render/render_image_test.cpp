@@ -31,12 +31,6 @@
 
 using namespace platform;
 
-// The software GL driver keeps some allocations for the life of its context, which lives as long as the
-// process; the leak checker of sanitizer builds is told so.
-extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libLLVM\n";
-}
-
 namespace {
 
 struct PixelBox {
