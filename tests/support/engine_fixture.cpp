@@ -44,6 +44,15 @@ void EngineTest::TearDown() {
     std::filesystem::remove_all(dataDir_, ec);
 }
 
+void useOffscreenGl() {
+    static TempDir cache;
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("MESA_SHADER_CACHE_DIR", (cache.path() / "mesa").c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
+    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
+}
+
 void EngineTest::frames(int n, float dt) {
     for (int i = 0; i < n; ++i) engine_->runFrame(dt);
 }

@@ -11,7 +11,7 @@
 namespace testing_support {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -28,13 +28,17 @@ protected:
 
 // A scratch folder removed when it goes out of scope.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
+
+// For suites that draw: the GLES 3.0 baseline exactly, on the offscreen driver, with the GL caches in a
+// folder of the test run instead of the home folder. Call from SetUpTestSuite.
+void useOffscreenGl();
 
 }  // namespace testing_support

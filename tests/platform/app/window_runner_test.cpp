@@ -29,14 +29,9 @@ namespace {
 class WindowRun : public testing_support::EngineTest {
   protected:
     static void SetUpTestSuite() {
-        static testing_support::TempDir cache;
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        testing_support::useOffscreenGl();
         // The offscreen window never has keyboard focus; SDL drops controller input without it.
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-        setenv("MESA_SHADER_CACHE_DIR", (cache.path() / "mesa").c_str(), 1);
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
     }
     void SetUp() override {
         EngineTest::SetUp();

@@ -22,12 +22,7 @@ struct DragLog : Component, MinimapDragReceiver {
 
 class MapAndBlurTest : public testing_support::EngineTest {
   protected:
-    static void SetUpTestSuite() {
-        static testing_support::TempDir cache;
-        setenv("MESA_SHADER_CACHE_DIR", (cache.path() / "mesa").c_str(), 1);
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-    }
+    static void SetUpTestSuite() { testing_support::useOffscreenGl(); }
     void SetUp() override {
         EngineTest::SetUp();
         registerKitsTypes();

@@ -43,13 +43,7 @@ struct Rgb {
 
 class RenderImage : public testing_support::EngineTest {
   protected:
-    static void SetUpTestSuite() {
-        // The Android baseline exactly, with caches kept out of the home folder; no display server needed.
-        static testing_support::TempDir cache;
-        setenv("MESA_SHADER_CACHE_DIR", (cache.path() / "mesa").c_str(), 1);
-        setenv("XDG_CACHE_HOME", cache.path().c_str(), 1);
-        setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 1);
-    }
+    static void SetUpTestSuite() { testing_support::useOffscreenGl(); }
     void SetUp() override {
         EngineTest::SetUp();
         registerRenderTypes();
