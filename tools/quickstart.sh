@@ -31,8 +31,10 @@ case "$mode" in
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
       exec build/release/marrowvale
     else
-      echo "no display: playing scripts/demo.play headless"
-      exec build/release/marrowvale --headless --script scripts/demo.play
+      # The demo plays a first start in a folder of its own, so it never touches a player's progress.
+      demo_data=$(mktemp -d)
+      echo "no display: playing scripts/demo.play headless (screenshots demo-*.png land here)"
+      exec build/release/marrowvale --headless --data-dir "$demo_data" --script scripts/demo.play
     fi
     ;;
   test)
