@@ -41,6 +41,9 @@ case "$mode" in
     cmake --preset dev >/dev/null
     cmake --build --preset dev -j "$jobs"
     ctest --preset dev -j "$jobs"
+    # The optimiser sees warnings the debug build does not: the game that `play` builds must build too.
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target marrowvale
     ;;
   *)
     echo "usage: tools/quickstart.sh play|test" >&2
