@@ -2,15 +2,11 @@
 
 #include "game/ambient/audio_control.h"
 #include "game/ambient/controller_switch_editor.h"
-#include "game/vehicles/register_vehicles.h"
-#include "platform/audio/register_audio.h"
 #include "platform/core/reflection.h"
 
 namespace game {
 
 void registerAmbientTypes() {
-    platform::registerAudioTypes();
-    registerVehiclesTypes();  // the hub these components reach
     auto& r = platform::Registry::instance();
     r.add<AudioControl>("AudioControl");
     r.add<AudioON>("AudioON");

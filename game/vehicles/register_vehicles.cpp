@@ -3,15 +3,10 @@
 #include "game/vehicles/game_control.h"
 #include "game/vehicles/test_drive.h"
 #include "platform/core/reflection.h"
-#include "platform/physics/register_physics.h"
-#include "platform/ui/register_ui.h"
 
 namespace game {
 
 void registerVehiclesTypes() {
-    // The exam's fields name UI images and labels, and its course is made of physics triggers.
-    platform::registerUiTypes();
-    platform::registerPhysicsTypes();
     auto& r = platform::Registry::instance();
     r.add<GameControl>("GameControl");
     r.add<TestDriveControl>("TestDriveControl");
