@@ -1,5 +1,5 @@
-// Frame cost of 2,000 lit boxes sharing 4 materials on the offscreen software renderer at 1280 x 720, drawn with
-// one call per material (instanced) against one call per box. Runs without a display.
+// Frame cost of 2,000 lit boxes sharing 4 materials on the offscreen software renderer at 1280 x 720, drawn
+// with one call per material (instanced) against one call per box. Runs without a display.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,7 +65,8 @@ void BoxesFrame(benchmark::State& state) {
     for (int m = 0; m < 4; ++m) mats[m] = AssetRef<Material>::load("mat:bench" + std::to_string(m));
     for (int i = 0; i < 2000; ++i) {
         auto& o = engine.createObject("Box");
-        o.transform().localPosition = {static_cast<float>(i % 50) * 2.4f - 60, 0, static_cast<float>(i / 50) * 2.4f};
+        o.transform().localPosition = {static_cast<float>(i % 50) * 2.4f - 60, 0,
+                                       static_cast<float>(i / 50) * 2.4f};
         o.addComponent<MeshRenderer>().setSharedMaterial(mats[i % 4]);
     }
     if (!rs.drawNow()) {
@@ -73,7 +74,8 @@ void BoxesFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) rs.drawNow();  // ends with glFinish: the whole frame, GPU work included
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = rs.stats().drawCalls;
     state.counters["triangles"] = rs.stats().triangles;
     state.counters["visible"] = rs.stats().visibleRenderers;

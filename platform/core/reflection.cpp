@@ -36,7 +36,8 @@ Object* ResolveContext::resolve(const std::string& ref, const TypeInfo* componen
 void loadFloats(float* out, int n, const Json& j, const char* what) {
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
-            if (!j[i].is_number()) throw FieldError(std::string("expected a ") + what + " of numbers, got " + j.dump());
+            if (!j[i].is_number())
+                throw FieldError(std::string("expected a ") + what + " of numbers, got " + j.dump());
             out[i] = j[i].get<float>();
         }
         return;
@@ -45,12 +46,14 @@ void loadFloats(float* out, int n, const Json& j, const char* what) {
     if (j.is_object()) {
         for (auto& [k, v] : j.items()) {
             auto it = std::find(names, names + n, k);
-            if (it == names + n || !v.is_number()) throw FieldError(std::string("bad ") + what + " " + j.dump());
+            if (it == names + n || !v.is_number())
+                throw FieldError(std::string("bad ") + what + " " + j.dump());
             out[it - names] = v.get<float>();
         }
         return;
     }
-    throw FieldError(std::string("expected a ") + what + " of " + std::to_string(n) + " numbers, got " + j.dump());
+    throw FieldError(std::string("expected a ") + what + " of " + std::to_string(n) + " numbers, got " +
+                     j.dump());
 }
 
 Json Codec<Quat>::save(const Quat& q) {
@@ -97,7 +100,9 @@ void Codec<LayerMask>::load(LayerMask& m, const Json& j, const ResolveContext&) 
     if (!j.is_array()) throw FieldError("expected a list of layer names or numbers, got " + j.dump());
     uint32_t v = 0;
     for (auto& e : j) {
-        int layer = e.is_number_integer() ? e.get<int>() : e.is_string() ? project().layer(e.get<std::string>()) : -1;
+        int layer = e.is_number_integer() ? e.get<int>()
+                    : e.is_string()       ? project().layer(e.get<std::string>())
+                                          : -1;
         if (layer < 0 || layer > 31) throw FieldError("unknown layer " + e.dump());
         v |= 1u << layer;
     }
@@ -106,9 +111,12 @@ void Codec<LayerMask>::load(LayerMask& m, const Json& j, const ResolveContext&) 
 
 Json Codec<Binding>::save(const Binding& b) {
     Json j = Json::object();
-    if (b.component) j["target"] = ResolveContext::liveHandle(b.component.get());
-    else if (b.object) j["target"] = ResolveContext::liveHandle(b.object.get());
-    else j["target"] = nullptr;
+    if (b.component)
+        j["target"] = ResolveContext::liveHandle(b.component.get());
+    else if (b.object)
+        j["target"] = ResolveContext::liveHandle(b.object.get());
+    else
+        j["target"] = nullptr;
     j["action"] = b.action;
     if (!b.arg.is_null()) j["arg"] = b.arg;
     return j;
@@ -116,9 +124,11 @@ Json Codec<Binding>::save(const Binding& b) {
 
 void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) {
     if (!j.is_object() || !j.contains("action") || !j["action"].is_string())
-        throw FieldError("expected a binding like {\"target\": \"#id:Type\", \"action\": \"Name\"}, got " + j.dump());
+        throw FieldError("expected a binding like {\"target\": \"#id:Type\", \"action\": \"Name\"}, got " +
+                         j.dump());
     for (auto& [k, v] : j.items())
-        if (k != "target" && k != "action" && k != "arg") throw FieldError("unknown binding key \"" + k + "\"");
+        if (k != "target" && k != "action" && k != "arg")
+            throw FieldError("unknown binding key \"" + k + "\"");
     Binding out;
     out.action = j["action"].get<std::string>();
     out.arg = j.value("arg", Json());
@@ -127,7 +137,8 @@ void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) 
     if (out.arg.is_string() && out.arg.get_ref<const std::string&>().size() > 1 &&
         out.arg.get_ref<const std::string&>()[0] == '#') {
         try {
-            if (Object* a = ctx.resolve(out.arg.get<std::string>(), nullptr)) out.arg = ResolveContext::liveHandle(a);
+            if (Object* a = ctx.resolve(out.arg.get<std::string>(), nullptr))
+                out.arg = ResolveContext::liveHandle(a);
         } catch (const FieldError&) {
         }
     }
@@ -142,8 +153,8 @@ void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) 
     if (auto* c = dynamic_cast<Component*>(o)) {
         const ActionInfo* a = c->type() ? c->type()->action(out.action) : nullptr;
         if (!a)
-            throw FieldError("component " + (c->type() ? c->type()->name : std::string("?")) + " has no action \"" +
-                             out.action + "\"");
+            throw FieldError("component " + (c->type() ? c->type()->name : std::string("?")) +
+                             " has no action \"" + out.action + "\"");
         out.component = c;
     } else if (auto* so = dynamic_cast<SceneObject*>(o)) {
         if (out.action != "SetActive")
@@ -208,7 +219,8 @@ Registry::Registry() {
     component->cppType = typeid(Component);
     TypeBuilder<Component> cb(*component);
     cb.property<bool>(
-        "enabled", [](const Component& c) { return c.enabled(); }, [](Component& c, bool on) { c.setEnabled(on); });
+        "enabled", [](const Component& c) { return c.enabled(); },
+        [](Component& c, bool on) { c.setEnabled(on); });
     insert(std::move(component));
 
     TypeInfo& t = add<Transform>("Transform");
@@ -226,7 +238,8 @@ Registry::Registry() {
             [](Transform& x, Vec3 v) { x.setLocalEulerAngles(v); })
         .field("localScale", &Transform::localScale)
         .property<Vec3>(
-            "forward", [](const Transform& x) { return x.forward(); }, [](Transform& x, Vec3 v) { x.setForward(v); });
+            "forward", [](const Transform& x) { return x.forward(); },
+            [](Transform& x, Vec3 v) { x.setForward(v); });
 
     TypeInfo& time = staticClass("Time");
     addStaticProperty<float>(

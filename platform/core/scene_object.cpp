@@ -11,7 +11,9 @@ namespace platform {
 
 Component::~Component() = default;
 
-bool Component::isActiveAndEnabled() const { return enabled_ && !destroying_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroying_ && object_->activeInHierarchy();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
@@ -26,14 +28,20 @@ void Component::setEnabled(bool on) {
     }
 }
 
-void Component::invoke(const std::string& action, float delay) { object_->engine().schedule(*this, action, delay, -1); }
+void Component::invoke(const std::string& action, float delay) {
+    object_->engine().schedule(*this, action, delay, -1);
+}
 void Component::invokeRepeating(const std::string& action, float delay, float period) {
     object_->engine().schedule(*this, action, delay, std::max(0.0f, period));
 }
 void Component::cancelInvoke(const std::string& action) { object_->engine().cancelScheduled(*this, &action); }
 void Component::cancelInvoke() { object_->engine().cancelScheduled(*this, nullptr); }
-bool Component::isInvoking(const std::string& action) const { return object_->engine().isScheduled(*this, action); }
-RoutineId Component::startRoutine(Routine routine) { return object_->engine().startRoutine(*this, std::move(routine)); }
+bool Component::isInvoking(const std::string& action) const {
+    return object_->engine().isScheduled(*this, action);
+}
+RoutineId Component::startRoutine(Routine routine) {
+    return object_->engine().startRoutine(*this, std::move(routine));
+}
 void Component::stopRoutine(RoutineId id) { object_->engine().stopRoutine(id); }
 void Component::stopAllRoutines() { object_->engine().stopRoutines(*this); }
 
@@ -101,8 +109,10 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
         s.erase(std::find(s.begin(), s.end(), this));
     }
     parent_ = parent;
-    if (parent_) parent_->children_.push_back(this);
-    else self.scene_ = scene;
+    if (parent_)
+        parent_->children_.push_back(this);
+    else
+        self.scene_ = scene;
     if (keepWorldPose) {
         setPosition(pos);
         setRotation(rot);
@@ -133,7 +143,8 @@ void Transform::setRotation(const Quat& world) {
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
 
 Mat4 Transform::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) * glm::scale(Mat4(1), localScale);
+    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
+                 glm::scale(Mat4(1), localScale);
     return parent_ ? parent_->localToWorld() * local : local;
 }
 
@@ -162,8 +173,10 @@ void Transform::translate(const Vec3& delta, bool worldSpace) {
 
 void Transform::rotate(const Vec3& eulerDegrees, bool worldSpace) {
     Quat r = euler(eulerDegrees);
-    if (worldSpace) setRotation(r * rotation());
-    else localRotation = glm::normalize(localRotation * r);
+    if (worldSpace)
+        setRotation(r * rotation());
+    else
+        localRotation = glm::normalize(localRotation * r);
 }
 
 void Transform::rotateAround(const Vec3& point, const Vec3& axis, float degrees) {
@@ -223,13 +236,15 @@ void SceneObject::refreshActive(bool parentActive) {
     for (auto& c : components_) comps.push_back(c.get());
     for (Component* c : comps) {
         if (!activeInHierarchy_ && now) break;  // a hook switched us off again
-        if (now) activateComponent(*c);
+        if (now)
+            activateComponent(*c);
         else {
             engine_->callDisable(*c);
             engine_->stopRoutines(*c);
         }
     }
-    for (Transform* c : std::vector<Transform*>(transform_->children())) c->object().refreshActive(activeInHierarchy_);
+    for (Transform* c : std::vector<Transform*>(transform_->children()))
+        c->object().refreshActive(activeInHierarchy_);
 }
 
 void SceneObject::activateComponent(Component& c) {

@@ -1,4 +1,5 @@
-// Scene objects, their transforms and the components that give them behaviour, with every hook the engine calls.
+// Scene objects, their transforms and the components that give them behaviour, with every hook the engine
+// calls.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,7 @@ struct Collision;
 struct PointerEvent;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     SceneObject& object() const { return *object_; }
@@ -71,7 +72,7 @@ public:
     template <class T>
     T* getComponentInParent() const;
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;
@@ -84,7 +85,7 @@ private:
 };
 
 class Transform final : public Component {
-public:
+  public:
     Vec3 localPosition{0};
     Quat localRotation = kIdentity;
     Vec3 localScale{1};
@@ -130,7 +131,7 @@ public:
     void rotateAround(const Vec3& point, const Vec3& axis, float degrees);
     void lookAt(const Vec3& worldTarget, const Vec3& up = vec3::up);
 
-private:
+  private:
     friend class SceneObject;
     friend class Engine;
     Transform* parent_ = nullptr;
@@ -138,7 +139,7 @@ private:
 };
 
 class SceneObject final : public Object {
-public:
+  public:
     std::string name;
     std::string tag = "Untagged";
 
@@ -211,9 +212,11 @@ public:
             if (T* t = o->getComponent<T>()) return t;
         return nullptr;
     }
-    SceneObject* parentObject() const { return transform_->parent() ? &transform_->parent()->object() : nullptr; }
+    SceneObject* parentObject() const {
+        return transform_->parent() ? &transform_->parent()->object() : nullptr;
+    }
 
-private:
+  private:
     friend class Engine;
     friend class Transform;
     friend class Component;

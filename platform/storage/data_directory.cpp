@@ -21,7 +21,7 @@ std::filesystem::path& overridePath() {
     return p;
 }
 
-// The base directory spec only accepts absolute paths; a relative or empty value is as good as unset.
+// XDG base directories must be absolute; a relative or empty value is as good as unset.
 std::filesystem::path absoluteEnv(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) return {};
