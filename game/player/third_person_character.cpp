@@ -122,7 +122,8 @@ void ThirdPersonCharacter::handleAirborneMovement() {
     // Extra gravity is an acceleration, so a heavier walker falls no slower than a light one.
     const platform::Vec3 g = platform::PhysicsWorld::require().gravity();
     m_Rigidbody->addForce(g * m_GravityMultiplier - g, platform::ForceMode::Acceleration);
-    m_GroundCheckDistance = m_Rigidbody->velocity().y < 0 ? m_OrigGroundCheckDistance : 0.01f;
+    // Only a rising body keeps the short ray; one resting at exactly 0 after a landing must find the ground.
+    m_GroundCheckDistance = m_Rigidbody->velocity().y <= 0 ? m_OrigGroundCheckDistance : 0.01f;
 }
 
 bool ThirdPersonCharacter::headroomBlocked() const {
