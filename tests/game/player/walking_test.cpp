@@ -23,8 +23,10 @@ class WalkingTest : public game_testing::GameTest {
            "components": [{"type": "BoxCollider"}]},
           {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, 23, 370],
            "components": [{"type": "Camera"}]},
-          {"name": "DriveHud", "components": [{"type": "GameControl", "controlMode": ")" + mode + R"("}]},
-          {"id": "player", "template": "Player/Player", "position": [0, )" + std::to_string(20 + height) + R"(, 380]})");
+          {"name": "DriveHud", "components": [{"type": "GameControl", "controlMode": ")" +
+                          mode + R"("}]},
+          {"id": "player", "template": "Player/Player", "position": [0, )" +
+                          std::to_string(20 + height) + R"(, 380]})");
         load("Walk");
         frames(2);
     }

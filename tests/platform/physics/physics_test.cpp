@@ -284,7 +284,7 @@ TEST_F(PhysicsTest, ShortRaysHitAVeryLargeSlabEverywhere) {
     SceneObject& ramp = object("Ramp", {6000, 19.5f, 0});
     ramp.transform().setEulerAngles({0, 30, 0});
     box(ramp, {1000, 1, 1000});
-    const Vec3 points[] = {{0, 20, 380},          {0.3f, 20, 380.0027f}, {-737.65f, 20, 229.37f},
+    const Vec3 points[] = {{0, 20, 380},           {0.3f, 20, 380.0027f}, {-737.65f, 20, 229.37f},
                            {700, 20, 600},         {3000.3f, 20, 0.1f},   {3400, 20, -250},
                            {6000.3f, 20, 0.0027f}, {6300, 20, 200}};
     for (const Vec3& p : points) {
