@@ -315,12 +315,13 @@ struct PhysicsWorld::Impl {
 
     // Takes a collider off its Bullet object, leaving its contacts alone.
     void detach(Collider& c) {
+        // Wheels wait on this list too when their body leaves: a collider gone from the world must not stay.
+        std::erase(unattached, &c);
         if (c.isWheel()) {
             wheels.remove(static_cast<WheelCollider&>(c));
             c.body_ = nullptr;
             return;
         }
-        std::erase(unattached, &c);
         PhysicsProxy* p = c.proxy_;
         c.proxy_ = nullptr;
         c.child_ = -1;
