@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/core/content.h"
+#include "platform/services/services.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
@@ -65,6 +66,11 @@ std::string pathOf(const SceneObject& o) {
     return p;
 }
 
+bool overlap(const Rect& a, const Rect& b) {
+    const Rect i = a.intersect(b);
+    return i.width > 0 && i.height > 0;
+}
+
 class HudTest : public game_testing::GameTest {};
 
 TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
@@ -87,6 +93,38 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << all;
+}
+
+TEST_F(HudTest, TheBannerStripCoversNoControlOnAnyScreenShape) {
+    std::string error;
+    ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
+    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+    std::vector<std::string> faults;
+    int bannered = 0;
+    for (const std::string& name : shippedScenes()) {
+        load(name);
+        seconds(1);
+        for (Vec2 size : screens) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            SceneObject* banner = engine().find("ServicesScreen/Banner");
+            if (!banner || !banner->activeInHierarchy()) continue;
+            ++bannered;
+            const Rect strip = screenRectOf(*banner);
+            for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
+                // The look pad lies under every control on purpose: the banner may cover part of it.
+                if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
+                const SceneObject& o = control->object();
+                if (o.sceneHandle() != engine().activeScene() || !overlap(strip, screenRectOf(o))) continue;
+                faults.push_back(name + " at " + std::to_string(int(size.x)) + "x" +
+                                 std::to_string(int(size.y)) + ": " + pathOf(o));
+            }
+        }
+    }
+    EXPECT_GT(bannered, 0) << "no scene showed a banner";
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls under the banner:" << all;
 }
 
 }  // namespace
