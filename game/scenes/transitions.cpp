@@ -1,5 +1,6 @@
 #include "game/scenes/transitions.h"
 
+#include "game/model/game_model.h"
 #include "game/scenes/triggers.h"
 #include "game/services/ad.h"
 #include "game/services/play_service.h"
@@ -86,7 +87,7 @@ void LoadHome::onTriggerExit(platform::Collider& other) {
 void LoadHome::entered(platform::SceneObject& other) {
     if (!player || &other != player.get()) return;
     // Only a player who passed the exam and has no home yet is asked to buy it.
-    if (Save::save && Save::save->lvl == 1) {
+    if (model().facts().lvl == 1) {
         activate(home_buy_panel, true);
         return;
     }
@@ -100,17 +101,14 @@ void LoadHome::left(platform::SceneObject& other) {
 }
 
 void LoadHome::Go_home() {
-    if (!Save::save) return;
-    if (Save::save->money < kPrice) {
+    if (!model().buy(kPrice)) {
         activate(no_money_panel, true);
         invoke("Panel_off", 1.0f);
         return;
     }
+    model().set(Key::lvl, 2);
     recordReturn(level, player);
     activate(effect, true);
-    Save::save->money -= kPrice;
-    Save::save->minus_money();
-    Save::save->lvl = 2;
     if (sound) sound->play();
     invoke("Load", 0.7f);
     if (PlayService::srv) PlayService::srv->Report_Achiev();

@@ -1,6 +1,5 @@
 #include "game/services/ad.h"
 
-#include "game/scenes/display_options.h"
 #include "game/state/save.h"
 #include "platform/core/project.h"
 
@@ -154,7 +153,8 @@ void Ad::Reward2() {
 
 void Ad::OnBannerLoaded() {
     platform::log("HandleAdLoaded event received");
-    if (Aspect_ratio::ratio) Aspect_ratio::ratio->On_panel();
+    // The layout chooser belongs to the scene flow above the services; it is reached by its name.
+    platform::invokeOnStatic("Aspect_ratio", "ratio", "On_panel");
 }
 
 void Ad::OnInterClosed() { RequestInterstitial(); }

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "game/model/fact_field.h"
+#include "game/model/vehicle_input.h"
 #include "platform/core/reflection.h"
 #include "platform/math/math.h"
 
@@ -61,7 +63,7 @@ class GameControl : public platform::Component {
     static constexpr float kSimpleSteerStep = 0.1f;
     static constexpr float kTouchSteerStep = 0.07f;
 
-    int testdriving = 0;
+    FactField testdriving{Key::testdriving};  // the licence, a view of the model
     platform::Ref<platform::SceneObject> testpanel;
     ControlMode controlMode = ControlMode::simple;
     platform::Ref<platform::SceneObject> getInVehicle;
