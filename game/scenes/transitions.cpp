@@ -24,6 +24,20 @@ void askForVideo() {
     if (Ad::ad) Ad::ad->AdVideo();
 }
 
+bool isPlayer(const platform::Ref<platform::SceneObject>& player, const platform::SceneObject& other) {
+    return player && &other == player.get();
+}
+
+// Every door: the return point is recorded under the destination (doors out of the city), the effect shows,
+// and the door's Load runs after the delay.
+void passDoor(platform::Component& door, const platform::Ref<platform::SceneObject>& player,
+              const platform::Ref<platform::SceneObject>& effect, const std::string* destination) {
+    constexpr float kDoorDelay = 0.7f;
+    if (destination) recordReturn(*destination, player);
+    activate(effect, true);
+    door.invoke("Load", kDoorDelay);
+}
+
 }  // namespace
 
 void loadScene(const std::string& name) { platform::SceneManager::of(platform::engine()).loadScene(name); }
@@ -45,10 +59,7 @@ void LoadScene::onTriggerEnter(platform::Collider& other) {
 }
 
 void LoadScene::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
-    recordReturn(level, player);
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    if (isPlayer(player, other)) passDoor(*this, player, effect, &level);
 }
 
 void LoadScene::Load() {
@@ -85,19 +96,17 @@ void LoadHome::onTriggerExit(platform::Collider& other) {
 }
 
 void LoadHome::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
+    if (!isPlayer(player, other)) return;
     // Only a player who passed the exam and has no home yet is asked to buy it.
     if (model().facts().lvl == 1) {
         activate(home_buy_panel, true);
         return;
     }
-    recordReturn(level, player);
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    passDoor(*this, player, effect, &level);
 }
 
 void LoadHome::left(platform::SceneObject& other) {
-    if (player && &other == player.get()) activate(home_buy_panel, false);
+    if (isPlayer(player, other)) activate(home_buy_panel, false);
 }
 
 void LoadHome::Go_home() {
@@ -107,10 +116,8 @@ void LoadHome::Go_home() {
         return;
     }
     model().set(Key::lvl, 2);
-    recordReturn(level, player);
-    activate(effect, true);
     if (sound) sound->play();
-    invoke("Load", 0.7f);
+    passDoor(*this, player, effect, &level);
     if (PlayService::srv) PlayService::srv->Report_Achiev();
 }
 
@@ -135,9 +142,7 @@ void LoadCity::onTriggerEnter(platform::Collider& other) {
 }
 
 void LoadCity::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    if (isPlayer(player, other)) passDoor(*this, player, effect, nullptr);
 }
 
 void LoadCity::Load() {

@@ -2,6 +2,7 @@
 
 #include "game/state/save.h"
 #include "platform/core/project.h"
+#include "platform/scene/kept_instance.h"
 
 namespace game {
 
@@ -46,12 +47,7 @@ void Ad::describe(platform::TypeBuilder<Ad>& b) {
 }
 
 void Ad::awake() {
-    if (ad && ad.get() != this) {
-        platform::destroy(object());
-        return;
-    }
-    object().keepAcrossLoads();
-    ad = this;
+    if (!platform::keepFirstInstance(*this, ad)) return;
     fromSettings(bannerID, "ads.bannerID");
     fromSettings(interID, "ads.interID");
     fromSettings(rewardID, "ads.rewardID");
@@ -181,14 +177,7 @@ void Ad_extra::describe(platform::TypeBuilder<Ad_extra>& b) {
     b.staticField("ad", &Ad_extra::ad);
 }
 
-void Ad_extra::awake() {
-    if (ad && ad.get() != this) {
-        platform::destroy(object());
-        return;
-    }
-    object().keepAcrossLoads();
-    ad = this;
-}
+void Ad_extra::awake() { platform::keepFirstInstance(*this, ad); }
 
 void Load_banner::start() {
     if (Ad::ad) Ad::ad->LoadBanner();

@@ -92,6 +92,16 @@ std::optional<DriveInput> GameControl::driveInput() {
     }
 }
 
+bool GameControl::writePlayerInput(VehicleInput& in) {
+    std::optional<DriveInput> d = driveInput();
+    if (!d) return false;
+    in.accel = d->accel;
+    in.steer = d->steer(in.steer);
+    in.brake = d->brake;
+    in.shift = d->shift;
+    return true;
+}
+
 EntryRequest GameControl::entryRequest() {
     switch (mode()) {
         case 1: {

@@ -93,6 +93,9 @@ class GameControl : public platform::Component {
     // The scene hub's mode as an int: 1, 2, or 0 when there is no hub.
     static int mode();
     static std::optional<DriveInput> driveInput();
+    // The player's vehicle's input for this physics step, from driveInput(); false, and `in` left as it was,
+    // when there is no input to take.
+    static bool writePlayerInput(VehicleInput& in);
     static EntryRequest entryRequest();
     static std::optional<platform::Vec2> moveInput();  // (x right, y forward)
     static bool takeJump();

@@ -1,4 +1,4 @@
-#include "game/vehicles/test_drive.h"
+#include "game/vehicles/driving_exam.h"
 
 #include <string>
 
