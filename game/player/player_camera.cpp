@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/state/save.h"
+#include "game/model/game_model.h"
 #include "game/state/save_system.h"
 #include "game/vehicles/game_control.h"
 #include "platform/physics/physics_world.h"
@@ -112,7 +112,7 @@ void placeFromReturnPoint(platform::Transform& rig, platform::Transform* player,
     if (!s) return;
     if (s->saved) place(rig, player, *s, ridingRig);
     if (ridingRig) return;
-    int lvl = Save::save ? Save::save->lvl : 0;
+    int lvl = model().facts().lvl;
     if ((lvl == 0 || lvl == 1) && s->level != "ToPolice" && s->level != "ToExam" && player) {
         s->record("ToGarage", *player);
         place(rig, player, *s, false);
