@@ -95,7 +95,7 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << all;
 }
 
-TEST_F(HudTest, TheBannerStripCoversNoControlOnAnyScreenShape) {
+TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
     std::string error;
     ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
     const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
@@ -111,20 +111,30 @@ TEST_F(HudTest, TheBannerStripCoversNoControlOnAnyScreenShape) {
             if (!banner || !banner->activeInHierarchy()) continue;
             ++bannered;
             const Rect strip = screenRectOf(*banner);
+            std::vector<const SceneObject*> controls;
             for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
                 // The look pad lies under every control on purpose: the banner may cover part of it.
                 if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
-                const SceneObject& o = control->object();
-                if (o.sceneHandle() != engine().activeScene() || !overlap(strip, screenRectOf(o))) continue;
-                faults.push_back(name + " at " + std::to_string(int(size.x)) + "x" +
-                                 std::to_string(int(size.y)) + ": " + pathOf(o));
+                if (control->object().sceneHandle() == engine().activeScene())
+                    controls.push_back(&control->object());
+            }
+            const std::string at =
+                name + " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const Rect r = screenRectOf(*controls[i]);
+                if (overlap(strip, r))
+                    faults.push_back(at + ": " + pathOf(*controls[i]) + " under the banner");
+                // Nor does one control lie over another, where a thumb would press both or the wrong one.
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    if (overlap(r, screenRectOf(*controls[j])))
+                        faults.push_back(at + ": " + pathOf(*controls[i]) + " over " + pathOf(*controls[j]));
             }
         }
     }
     EXPECT_GT(bannered, 0) << "no scene showed a banner";
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " controls under the banner:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
 }
 
 }  // namespace
