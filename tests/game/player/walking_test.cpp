@@ -8,7 +8,9 @@
 #include "game/player/third_person_character.h"
 #include "game/vehicles/game_control.h"
 #include "platform/animation/animator.h"
+#include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/canvas.h"
 #include "tests/game/game_test.h"
@@ -22,8 +24,8 @@ namespace {
 class WalkingTest : public game_testing::GameTest {
   protected:
     // A floor the size of the city's, a camera, a touch-mode hub and the shipped player template.
-    void walkScene(float dropHeight = 0) {
-        scene("Walk", R"(
+    void walkScene(float dropHeight = 0, const std::string& more = "") {
+        scene("Walk", more + R"(
           {"name": "Floor", "layer": "Ground", "position": [0, 19.5, 380], "scale": [1700, 1, 600],
            "components": [{"type": "BoxCollider"}]},
           {"name": "Main Camera", "tag": "MainCamera", "position": [0, 23, 370],
@@ -81,6 +83,86 @@ TEST_F(WalkingTest, WalksWhereTheCameraLooks) {
         EXPECT_NEAR(speed, 3.5f * 1.3f, 0.2f) << at;  // the state's pace times the scenes' multiplier
         stick(0, 0);
     }
+}
+
+TEST_F(WalkingTest, FootstepsSoundOnlyWhileWalkingAndNeverTheSameClipTwiceInARow) {
+    struct Case {
+        std::vector<std::string> clips;
+        bool sounds;
+    };
+    const Case cases[] = {{{}, false},
+                          {{"clip:tone/140/0.09"}, true},
+                          {{"clip:tone/140/0.09", "clip:tone/110/0.09"}, true},
+                          {{"clip:tone/140/0.09", "clip:tone/110/0.09", "clip:tone/90/0.09"}, true}};
+    for (const Case& c : cases) {
+        walkScene();
+        ThirdPersonCharacter& walker = character();
+        walker.m_FootstepSounds.clear();
+        for (auto& key : c.clips) walker.m_FootstepSounds.push_back(AssetRef<AudioClip>::load(key));
+        auto& source = component<AudioSource>("Player");
+        seconds(1);
+        EXPECT_FALSE(source.isPlaying()) << "standing still";
+
+        stick(0, 1);
+        std::vector<std::string> played;
+        float step = walker.m_NextStep;
+        for (int i = 0; i < 240; ++i) {
+            frames(1);
+            if (walker.m_NextStep == step) continue;
+            step = walker.m_NextStep;
+            played.push_back(source.isPlaying() && source.clip ? source.clip.key() : "");
+        }
+        stick(0, 0);
+        ASSERT_GT(played.size(), 6u) << c.clips.size() << " clips";
+        for (size_t i = 1; i < played.size(); ++i) {
+            EXPECT_EQ(!played[i].empty(), c.sounds) << c.clips.size() << " clips, step " << i;
+            if (c.clips.size() > 1) {
+                EXPECT_NE(played[i], played[i - 1]) << c.clips.size() << " clips, step " << i;
+            }
+        }
+        seconds(1);
+        EXPECT_FALSE(source.isPlaying()) << "standing still again";
+    }
+}
+
+TEST_F(WalkingTest, UnderALowCeilingTheWalkerStaysCrouchedAndCannotJump) {
+    // A slab 1.5 m up over the ground just ahead: room for a crouch, not for a standing walker.
+    walkScene(0, R"({"name": "Ceiling", "position": [0, 22.0, 383],
+                     "components": [{"type": "BoxCollider", "size": [4, 1, 3]}]},)");
+    input().keyDown("c");
+    frames(5);
+    EXPECT_TRUE(character().m_Crouching);
+    EXPECT_NEAR(component<CapsuleCollider>("Player").height, 0.9f, 1e-4f);
+    stick(0, 1);
+    while (player().position().z < 383) frames(1);
+    stick(0, 0);
+    input().keyUp("c");
+    seconds(0.5f);
+    EXPECT_TRUE(character().m_Crouching) << "the ceiling keeps the walker down";
+    EXPECT_NEAR(component<CapsuleCollider>("Player").height, 0.9f, 1e-4f);
+
+    game::GameControl::jump = true;  // the touch jump button
+    seconds(0.5f);
+    EXPECT_FALSE(game::GameControl::jump) << "the request is taken";
+    EXPECT_TRUE(character().m_IsGrounded) << "but a walker kept crouched does not jump";
+    EXPECT_NEAR(player().position().y, 20, 0.02f);
+
+    stick(0, 1);
+    seconds(1.5f);
+    stick(0, 0);
+    seconds(0.3f);
+    EXPECT_FALSE(character().m_Crouching) << "out from under it, the walker stands up";
+    EXPECT_NEAR(component<CapsuleCollider>("Player").height, 1.8f, 1e-4f);
+    input().keyDown("c");
+    frames(3);
+    game::GameControl::jump = true;
+    seconds(0.3f);
+    EXPECT_TRUE(character().m_IsGrounded) << "nor one holding the crouch key";
+    input().keyUp("c");
+    seconds(0.3f);
+    game::GameControl::jump = true;
+    seconds(0.2f);
+    EXPECT_FALSE(character().m_IsGrounded) << "a standing one jumps";
 }
 
 TEST_F(WalkingTest, WithoutACameraTheWorldAxesLeadAndAWarningSaysWhy) {
