@@ -196,6 +196,13 @@ std::shared_ptr<ModelAsset> loadGltf(const std::string& file, const std::string&
     std::string err, warn;
     const std::string dir = std::filesystem::path(file).parent_path().string();
     const bool binary = bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0;
+    if (binary && bytes.size() >= 12) {
+        uint32_t declared = 0;
+        std::memcpy(&declared, bytes.data() + 8, 4);
+        if (declared > bytes.size())
+            throw AssetError(file + ": truncated (its header says " + std::to_string(declared) +
+                             " bytes, the file has " + std::to_string(bytes.size()) + ")");
+    }
     const bool isGlbName = std::filesystem::path(file).extension() == ".glb";
     if (isGlbName && !binary)
         throw AssetError(file + ": not a binary glTF (the file does not start with \"glTF\")");
