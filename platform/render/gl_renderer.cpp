@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kInstanceFloats = 28;  // model matrix, colour, uv offset and scale, first joint
 constexpr GLuint kInstanceAttribs = 7;
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 70;  // metres of view that cast and receive shadows
 constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
@@ -51,10 +51,12 @@ layout(location = 9) in vec4 iBone;
 layout(location = 10) in vec4 aJoints;
 layout(location = 11) in vec4 aWeights;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorld;
+out vec3 vShadow;
 #ifdef SKINNED
 // Three texels per joint: the top three rows of its matrix; 256 joints per texture row.
 uniform highp sampler2D uBones;
@@ -83,6 +85,7 @@ void main() {
     vUv = aUv * iUv.zw + iUv.xy;
     vColor = iColor;
     vWorld = world.xyz;
+    vShadow = (uShadowMatrix * world).xyz;  // orthographic: no divide
     gl_Position = uViewProj * world;
 }
 )";
@@ -91,7 +94,6 @@ const char* kLitFragment = R"(
 precision highp float;
 uniform sampler2D uTex;
 uniform highp sampler2DShadow uShadow;
-uniform mat4 uShadowMatrix;
 uniform vec2 uShadowFade;  // distance from the eye where shadows start to fade, and where they are gone
 uniform vec3 uEye;
 uniform vec3 uSunDir;
@@ -104,19 +106,15 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
+in vec3 vShadow;
 out vec4 fragColor;
 float sunlight(float dist, float facing) {
     if (dist >= uShadowFade.y) return 1.0;
-    vec4 p = uShadowMatrix * vec4(vWorld, 1.0);
-    vec3 c = p.xyz / p.w;
+    vec3 c = vShadow;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0025 * (1.0 - facing);
-    // Four samples of the hardware's 2 x 2 filtered comparison.
-    vec2 t = vec2(0.5) / vec2(textureSize(uShadow, 0));
-    float lit = 0.25 * (texture(uShadow, vec3(c.xy + vec2(-t.x, -t.y), c.z - bias)) +
-                        texture(uShadow, vec3(c.xy + vec2(t.x, -t.y), c.z - bias)) +
-                        texture(uShadow, vec3(c.xy + vec2(-t.x, t.y), c.z - bias)) +
-                        texture(uShadow, vec3(c.xy + vec2(t.x, t.y), c.z - bias)));
+    // One sample: the hardware's filtered comparison softens the edge over 2 x 2 texels.
+    float lit = texture(uShadow, vec3(c.xy, c.z - bias));
     return mix(lit, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
 }
 void main() {
@@ -658,7 +656,9 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
         auto mesh = r->meshData();
         if (!mesh || mesh->indices.empty()) continue;
         const Material& m = r->effectiveMaterial();
-        if (m.color.a < 0.999f || !frustumIntersects(sunFrustum, r->bounds())) continue;
+        const Bounds b = r->bounds();
+        // Flat ground shades nothing but what lies under it: leaving it out spares filling the whole map.
+        if (m.color.a < 0.999f || b.extents.y < 0.01f || !frustumIntersects(sunFrustum, b)) continue;
         auto key = std::make_tuple(mesh.get(), 0u, false);
         auto& list = batches_[key];
         if (list.empty()) batchMeshes_[key] = mesh;
@@ -697,7 +697,8 @@ void GlRenderer::drawSky(const Mat4& viewProj, const Vec3& eye, const Vec3& sunD
     const Color& h = RenderSettings::skyHorizonColor;
     glUniform3f(uniform(skyProgram_, "uZenith"), z.r, z.g, z.b);
     glUniform3f(uniform(skyProgram_, "uHorizon"), h.r, h.g, h.b);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -705,6 +706,7 @@ void GlRenderer::drawSky(const Mat4& viewProj, const Vec3& eye, const Vec3& sunD
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& stats) {
@@ -747,10 +749,6 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     } else if (cam.clearFlags == CameraClear::Depth) {
         glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    if (cam.clearFlags == CameraClear::Sky) {
-        drawSky(viewProj, eye, sunDir, sunColor);
-        ++stats.drawCalls;
     }
 
     const float pixelsPerUnit =
@@ -801,6 +799,11 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
             glDepthMask(GL_TRUE);
         }
         drawBatches(blended, false, eye, viewProj, instancing, stats);
+        // The sky after the opaque world, on the far plane, so only the pixels it shows are shaded.
+        if (!blended && cam.clearFlags == CameraClear::Sky) {
+            drawSky(viewProj, eye, sunDir, sunColor);
+            ++stats.drawCalls;
+        }
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);

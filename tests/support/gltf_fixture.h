@@ -21,4 +21,9 @@ struct GltfText {
 };
 GltfText armGltf();
 
+// A humanoid of box limbs on the humanoid bone names (Hips at 1 m, facing +z), about 1,000 triangles, with
+// clips "idle", "walk" (1.4 m/s of root motion in Hips) and "run" (4 m/s): content/models/Test/Figure.glb.
+std::string figureGlb();
+void writeFigureModel(const std::filesystem::path& contentRoot);
+
 }  // namespace testing_support
