@@ -73,6 +73,8 @@ class Reader {
         return *it;
     }
 
+    const std::string& source() const { return source_; }
+
   private:
     std::string source_;
 };
@@ -114,7 +116,7 @@ void readMotions(const Reader& r, const AnimatorController& c, const Json& sj, c
                  AnimatorState& s) {
     if (sj.contains("clip") && sj.contains("blend")) r.fail(spath, "a state has a clip or a blend, not both");
     if (sj.contains("clip")) {
-        s.motions.push_back(motion(r.string(sj, spath, "clip", true), spath + "/clip"));
+        s.motions.push_back(motion(r.string(sj, spath, "clip", true), r.source() + ": " + spath + "/clip"));
         return;
     }
     if (!sj.contains("blend")) return;
@@ -138,7 +140,8 @@ void readMotions(const Reader& r, const AnimatorController& c, const Json& sj, c
     for (size_t i = 0; i < motions.size(); ++i) {
         const std::string mpath = bpath + "/motions/" + std::to_string(i);
         r.allowOnly(motions[i], mpath, {"clip", "at"});
-        StateMotion m = motion(r.string(motions[i], mpath, "clip", true), mpath + "/clip");
+        StateMotion m =
+            motion(r.string(motions[i], mpath, "clip", true), r.source() + ": " + mpath + "/clip");
         const Json& at = motions[i].value("at", Json());
         if (params.size() == 1 && at.is_number()) {
             m.at = {at.get<float>(), 0};

@@ -594,6 +594,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, cons
             if (!bound) {
                 glUseProgram(prog);
                 glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+                glUniform1i(uniform(prog, "uBones"), 2);
                 bound = true;
             }
             if (blended) sortFarToNear(data, eye);
