@@ -94,7 +94,10 @@ void place(platform::Transform& rig, platform::Transform* player, const SaveSyst
 
 template <class T>
 void startRig(T& rig, bool ridingRig) {
-    placeFromReturnPoint(rig.transform(), rig.target.get(), ridingRig);
+    // Only a rig that starts with its scene places the player: one switched on later (the riding view)
+    // must not carry the player back to the return point.
+    if (rig.object().engine().time().frameCount <= rig.createdFrame + 1)
+        placeFromReturnPoint(rig.transform(), rig.target.get(), ridingRig);
     platform::Vec3 e = rig.transform().eulerAngles();
     rig.x = e.y;
     // Euler angles read back in [0, 360): a camera looking a little up reads 350, which is -10 to the limits.
@@ -138,6 +141,9 @@ Sway PlayerCamera1::sway(float t) {
 
 void PlayerCamera::describe(platform::TypeBuilder<PlayerCamera>& b) { describeRig(b); }
 void PlayerCamera1::describe(platform::TypeBuilder<PlayerCamera1>& b) { describeRig(b); }
+
+void PlayerCamera::awake() { createdFrame = object().engine().time().frameCount; }
+void PlayerCamera1::awake() { createdFrame = object().engine().time().frameCount; }
 
 void PlayerCamera::start() { startRig(*this, false); }
 void PlayerCamera1::start() { startRig(*this, true); }

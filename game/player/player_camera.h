@@ -3,6 +3,8 @@
 // the return point of the scene-return store. ChangeCamera switches between the two on one camera.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/reflection.h"
 
 namespace game {
@@ -28,6 +30,9 @@ struct CameraRigFields {
     float xVelocity = 0, yVelocity = 0, zVelocity = 0;
     float xSmooth2Velocity = 0, ySmooth2Velocity = 0, distanceVelocity = 0;
     platform::Vec3 posVelocity{0};
+
+    // The frame the rig's scene built it in; a rig starting with its scene starts by the next one.
+    int64_t createdFrame = -1;
 };
 
 // The speed-driven sway of a rig: yaw, pitch and roll per unit of the target's speed at game time t.
@@ -42,6 +47,7 @@ float ClampAngle(float angle, float min, float max);
 
 class PlayerCamera : public platform::Component, public CameraRigFields {
   public:
+    void awake() override;
     void start() override;
     void lateUpdate() override;
     static Sway sway(float t);
@@ -50,6 +56,7 @@ class PlayerCamera : public platform::Component, public CameraRigFields {
 
 class PlayerCamera1 : public platform::Component, public CameraRigFields {
   public:
+    void awake() override;
     void start() override;
     void lateUpdate() override;
     static Sway sway(float t);
