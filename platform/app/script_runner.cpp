@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/device.h"
 #include "platform/scene/scene_manager.h"
 
@@ -95,9 +96,13 @@ class ScriptContext : public ResolveContext {
 
 Json ScriptToken::value() const {
     if (quoted) return text;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) return text;
-    return j;
+    try {
+        return parseBoundedJson(text);
+    } catch (const JsonDepthError& e) {
+        throw ScriptError(std::string("value ") + e.what());
+    } catch (const JsonError&) {
+        return text;  // a bare word is a string
+    }
 }
 
 std::vector<ScriptToken> tokenizeScriptLine(const std::string& line) {

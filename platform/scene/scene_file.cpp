@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 
@@ -18,9 +19,9 @@ constexpr const char* kFormat = "marrowvale-scene/1";
 
 Json parseJson(const std::string& text, const std::string& source) {
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw SceneError(source + ": not valid JSON: " + e.what());
+        return parseBoundedJson(text);
+    } catch (const JsonError& e) {
+        throw SceneError(source + ": " + e.what());
     }
 }
 

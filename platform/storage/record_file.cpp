@@ -12,6 +12,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/core/bounded_json.h"
+
 namespace platform {
 
 namespace {
@@ -199,9 +201,8 @@ RecordFileContents readRecordFile(const std::filesystem::path& path) {
 
     Json body;
     try {
-        body = Json::from_cbor(bytes.begin() + kHeaderSize,
-                               bytes.begin() + static_cast<long>(kHeaderSize + size));
-    } catch (const Json::exception& e) {
+        body = parseBoundedCbor(bytes.data() + kHeaderSize, size);
+    } catch (const JsonError& e) {
         throw StorageError(Kind::Format, path, std::string("malformed record payload: ") + e.what());
     }
     if (!body.is_object() || !body.contains("type") || !body["type"].is_string() ||

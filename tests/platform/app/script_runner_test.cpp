@@ -92,15 +92,18 @@ TEST_F(ScriptRunnerTest, FailuresSayWhatWasFound) {
     struct Case {
         std::string line, mentions;
     };
-    for (auto& c : std::vector<Case>{{"expect Player:Wallet.money == 5", "found 100"},
-                                     {"expect Nobody:Wallet.money == 5", "no object \"Nobody\""},
-                                     {"expect Player:Purse.money == 5", "unknown component type \"Purse\""},
-                                     {"expect Player:Wallet.cash == 5", "no field \"cash\""},
-                                     {"expect active Canvas/NoMoney", "inactive"},
-                                     {"expect log contains \"Achiev gotten\"", "no line"},
-                                     {"call Player:Wallet.Vanish", "no action \"Vanish\""},
-                                     {"fly away", "unknown command \"fly\""},
-                                     {"expect static Time.nothing == 1", "no static"}}) {
+    for (auto& c :
+         std::vector<Case>{{"expect Player:Wallet.money == 5", "found 100"},
+                           {"expect Nobody:Wallet.money == 5", "no object \"Nobody\""},
+                           {"expect Player:Purse.money == 5", "unknown component type \"Purse\""},
+                           {"expect Player:Wallet.cash == 5", "no field \"cash\""},
+                           {"expect active Canvas/NoMoney", "inactive"},
+                           {"expect log contains \"Achiev gotten\"", "no line"},
+                           {"call Player:Wallet.Vanish", "no action \"Vanish\""},
+                           {"fly away", "unknown command \"fly\""},
+                           {"expect static Time.nothing == 1", "no static"},
+                           {"set Player:Wallet.cars " + std::string(100000, '[') + std::string(100000, ']'),
+                            "nested deeper than 128 levels"}}) {
         EXPECT_NE(failure(c.line).find(c.mentions), std::string::npos) << c.line << " -> " << failure(c.line);
     }
 }

@@ -73,9 +73,10 @@ TEST_F(SceneTest, LoadsObjectsWithReferencesResolvedBeforeAwake) {
 
 TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
     struct Case {
-        const char* objects;
+        std::string objects;
         std::vector<std::string> mentions;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::vector<Case> cases = {
         {R"({"name": "A"}, {"name": "Player", "components": [{"type": "Sav"}]})",
          {"Broken.scene.json", "/objects/1/components/0", "Player", "unknown component type \"Sav\""}},
@@ -87,6 +88,8 @@ TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
         {R"({"name": "A", "layer": "NoSuchLayer"})", {"/objects/0/layer", "unknown layer"}},
         {R"({"name": "A", "template": "Nothing/Here"})", {"Nothing/Here"}},
         {R"({"name": "A"}, )", {"Broken.scene.json", "not valid JSON"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": )" + deep + "}]}",
+         {"Broken.scene.json", "/objects/0/components/0/money/0/0/", "nested deeper than 128 levels"}},
     };
     for (auto& c : cases) {
         scene("Broken", c.objects);

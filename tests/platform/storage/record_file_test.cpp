@@ -85,6 +85,23 @@ void spit(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A record file around any payload, with a correct size and checksum, as damage or malice could make.
+std::string recordAround(const std::string& payload) {
+    auto u32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string bytes = "MVRECORD" + u32(platform::kRecordFormatVersion) +
+                        u32(static_cast<std::uint32_t>(payload.size())) + payload;
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return bytes + u32(c ^ 0xFFFFFFFFu);
+}
+
 }  // namespace
 
 class RecordFileTest : public ::testing::Test {
@@ -159,6 +176,9 @@ TEST_F(RecordFileTest, BadFilesFailWithTypedErrorsNamingTheFile) {
         {"flipped bit", flipped, StorageError::Kind::Checksum, "checksum"},
         {"trailing bytes", good + "xx", StorageError::Kind::Checksum, "after its end"},
         {"newer format", newer, StorageError::Kind::Format, "newer"},
+        // 100,000 arrays of one element each, then an empty one.
+        {"nested too deep", recordAround(std::string(100000, '\x81') + '\x80'), StorageError::Kind::Format,
+         "nested deeper than 128 levels"},
     };
     for (const Case& c : cases) {
         spit(file, c.bytes);
