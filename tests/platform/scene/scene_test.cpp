@@ -91,6 +91,16 @@ TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
         {R"({"name": "A", "components": [{"type": "Probe", "money": )" + deep + "}]}",
          {"Broken.scene.json", "/objects/0/components/0/money/0/0/", "nested deeper than 128 levels"}},
     };
+    // Five levels of templates, each copying the next ten times: 111,111 objects from a few hundred bytes.
+    for (int level = 0; level < 5; ++level) {
+        std::string child = level == 4 ? R"({"name": "Leaf"})"
+                                       : R"({"template": "Fan/L)" + std::to_string(level + 1) + R"("})";
+        std::string children;
+        for (int i = 0; i < 10; ++i) children += (i ? ", " : "") + child;
+        write("resources/Fan/L" + std::to_string(level) + ".json", R"({"children": [)" + children + "]}");
+    }
+    cases.push_back(
+        {R"({"name": "A", "template": "Fan/L0"})", {"Fan/L", "expands to more than 100000 objects"}});
     for (auto& c : cases) {
         scene("Broken", c.objects);
         size_t before = engine().objectCount();
