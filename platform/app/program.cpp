@@ -121,14 +121,18 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
     runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
         if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
         Json v = t[2].value();
-        if (v.is_number_integer())
-            prefs().setInt(t[1].text, v.get<int>());
-        else if (v.is_number())
-            prefs().setFloat(t[1].text, v.get<float>());
-        else if (v.is_string())
-            prefs().setString(t[1].text, v.get<std::string>());
-        else
+        if (!v.is_number() && !v.is_string())
             throw ScriptError("a preference is a whole number, a number or a string");
+        try {
+            if (v.is_number_integer())
+                prefs().setInt(t[1].text, wholeNumber<int>(v));
+            else if (v.is_number())
+                prefs().setFloat(t[1].text, floatNumber(v));
+            else
+                prefs().setString(t[1].text, v.get<std::string>());
+        } catch (const FieldError& e) {
+            throw ScriptError("preference \"" + t[1].text + "\": " + e.what());
+        }
     });
     runner.addCheck("pref", [](const std::vector<ScriptToken>& t) -> std::optional<std::string> {
         if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");

@@ -88,6 +88,11 @@ TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
         {R"({"name": "A", "layer": "NoSuchLayer"})", {"/objects/0/layer", "unknown layer"}},
         {R"({"name": "A", "template": "Nothing/Here"})", {"Nothing/Here"}},
         {R"({"name": "A"}, )", {"Broken.scene.json", "not valid JSON"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": 1e20}]})",
+         {"/objects/0/components/0/money", "1e+20 is out of range"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": 2147483648}]})",
+         {"/objects/0/components/0/money", "out of range (-2147483648 to 2147483647)"}},
+        {R"({"name": "A", "position": [0, 1e39, 0]})", {"/objects/0/position", "out of range"}},
         {R"({"name": "A", "components": [{"type": "Probe", "money": )" + deep + "}]}",
          {"Broken.scene.json", "/objects/0/components/0/money/0/0/", "nested deeper than 128 levels"}},
     };

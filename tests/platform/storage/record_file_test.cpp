@@ -210,6 +210,19 @@ TEST_F(RecordFileTest, BadFilesFailWithTypedErrorsNamingTheFile) {
             << e.what();
     }
     EXPECT_THROW(platform::readRecord<SaveV2>(dir.path() / "missing.rec"), StorageError);
+
+    // A position that is not a number would poison whatever is placed there.
+    Everything lost;
+    lost.where.y = NAN;
+    platform::writeRecord(file, lost);
+    try {
+        platform::readRecord<Everything>(file);
+        ADD_FAILURE() << "read a NaN position";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.kind(), StorageError::Kind::Format);
+        EXPECT_NE(std::string(e.what()).find("\"where\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("finite"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(RecordFileTest, KillAtAnyInstantLeavesTheOldOrTheNewFile) {
