@@ -32,6 +32,8 @@ ProgramOptions parseOptions(const std::vector<std::string>& args) {
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
                 throw UsageError(a + " needs a value");
+            // An empty value means nothing for any option; for --data-dir it would mean the real save folder.
+            if (args[i + 1].empty()) throw UsageError(a + " needs a value, not an empty one");
             return args[++i];
         };
         if (a == "--headless")

@@ -24,6 +24,7 @@
 #include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
+#include "platform/storage/record_file.h"
 #include "platform/ui/register_ui.h"
 #include "platform/ui/ui_system.h"
 
@@ -199,6 +200,11 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
     content().setRoots(roots);
     if (o.dataDir) setDataDirectory(*o.dataDir);
+    try {
+        removeStaleTemporaries(dataDirectoryPath());  // left by writes that a crash or kill cut short
+    } catch (const StorageError&) {
+        // No data folder yet: nothing was left in it. Saving says so itself when it fails.
+    }
     if (std::string error; !selectServicesBackend(o.services, error)) {
         std::cerr << "marrowvale: " << error << "\n";
         return 2;

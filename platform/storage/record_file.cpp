@@ -138,7 +138,9 @@ void writeRecordFile(const std::filesystem::path& path, const std::string& typeN
     std::filesystem::path temp = path;
     temp += ".tmp";
     try {
-        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        // Whatever holds the name (a killed write's leftover, or a link planted there) goes first.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) ioError(temp, "cannot remove", errno);
+        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (out.fd < 0) ioError(temp, "cannot create", errno);
         writeAll(out.fd, bytes.data(), bytes.size(), temp);
         // The data must be on disk before the rename makes it the file, or a crash could leave an empty file.
@@ -154,6 +156,17 @@ void writeRecordFile(const std::filesystem::path& path, const std::string& typeN
     Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (d.fd < 0) ioError(dir, "cannot open folder to sync", errno);
     if (::fsync(d.fd) != 0) ioError(dir, "cannot sync folder", errno);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto& p = it->path();
+        if (p.extension() == ".tmp" && !it->is_directory(ec) && std::filesystem::remove(p, ec)) ++removed;
+    }
+    return removed;
 }
 
 RecordFileContents readRecordFile(const std::filesystem::path& path) {

@@ -28,6 +28,8 @@ TEST(OptionsTest, RefusesBadArguments) {
                                                            {"--frames", "-3"},
                                                            {"--services", "cloud"},
                                                            {"--script", "/no/such/file.play"},
-                                                           {"--content", "/no/such/folder"}})
+                                                           {"--content", "/no/such/folder"},
+                                                           {"--data-dir", ""},
+                                                           {"--screenshot", ""}})
         EXPECT_THROW(parseOptions(args), UsageError) << args[0];
 }

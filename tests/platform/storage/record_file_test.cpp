@@ -225,6 +225,28 @@ TEST_F(RecordFileTest, BadFilesFailWithTypedErrorsNamingTheFile) {
     }
 }
 
+// A link planted where the temporary goes is replaced, never written through; leftovers of killed writes
+// are cleaned away at start.
+TEST_F(RecordFileTest, TemporariesAreMadeAfreshAndCleanedAtStart) {
+    const auto victim = dir.path() / "victim.txt";
+    spit(victim, "keep me");
+    std::filesystem::create_directories(file.parent_path());
+    auto temp = file;
+    temp += ".tmp";
+    std::filesystem::create_symlink(victim, temp);
+    platform::writeRecord(file, SaveV1{7, "Ada", 0});
+    EXPECT_EQ(slurp(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(platform::readRecord<SaveV1>(file).money, 7);
+
+    spit(temp, "half a record");
+    spit(dir.path() / "playerInfo.dat.tmp", "");
+    EXPECT_EQ(platform::removeStaleTemporaries(dir.path()), 2);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(victim));
+}
+
 TEST_F(RecordFileTest, KillAtAnyInstantLeavesTheOldOrTheNewFile) {
     platform::writeRecord(file, SaveV1{0, "start", 0});
     int pipeFds[2];
