@@ -189,7 +189,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         return 2;
     }
     if (o.help) {
-        std::cout << usageLine() << "\n";
+        std::cout << helpText();
         return 0;
     }
     if (o.version) {
@@ -243,7 +243,11 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         w.width = o.width;
         w.height = o.height;
         w.fullscreen = o.fullscreen;
-        status = runWindowed(engine, w);
+        WindowLoop loop;
+        loop.frames = o.frames;
+        loop.screenshot = o.screenshot;
+        loop.maxFps = o.maxFps;
+        status = runWindowed(engine, w, loop);
     }
     try {
         prefs().flush();
