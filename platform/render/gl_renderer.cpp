@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kInstanceFloats = 24;  // model matrix, colour, uv offset and scale
 constexpr GLuint kInstanceAttrib = 3;
+constexpr GLuint kColorAttrib = 9;  // after the six instance attributes
 
 const char* versionLine() {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -42,6 +43,7 @@ layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iUv;
+layout(location = 9) in vec4 aColor;
 uniform mat4 uViewProj;
 out vec3 vNormal;
 out vec2 vUv;
@@ -54,7 +56,7 @@ void main() {
     mat3 m3 = mat3(model);
     vNormal = m3 * (aNormal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
     vUv = aUv * iUv.zw + iUv.xy;
-    vColor = iColor;
+    vColor = iColor * aColor;
     vWorld = world.xyz;
     gl_Position = uViewProj * world;
 }
@@ -311,12 +313,13 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao) return g;
     g.keep = mesh;
     std::vector<float> verts;
-    verts.reserve(mesh->positions.size() * 8);
+    verts.reserve(mesh->positions.size() * 12);
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
         const Vec3& p = mesh->positions[i];
         Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
         Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
     }
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -326,11 +329,13 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
                  GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<void*>(12));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<void*>(24));
+    glEnableVertexAttribArray(kColorAttrib);
+    glVertexAttribPointer(kColorAttrib, 4, GL_FLOAT, GL_FALSE, 48, reinterpret_cast<void*>(32));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
                  mesh->indices.data(), GL_STATIC_DRAW);
