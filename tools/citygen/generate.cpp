@@ -166,10 +166,15 @@ class Generator {
 
     void ground() {
         const float g = l_.groundHeight;
-        Json o = object("Ground", {l_.bounds.center().x, g / 2, l_.bounds.center().y});
-        o["layer"] = "Ground";
-        component(o, boxCollider({l_.bounds.size().x, g, l_.bounds.size().y}));
-        add(group("Ground"), o);
+        // One slab of ground a district: walkable, driveable, and what the road nodes stand on.
+        for (const auto& d : l_.districts) {
+            float x0 = std::max(d.minX, l_.bounds.min.x), x1 = std::min(d.maxX, l_.bounds.max.x);
+            if (x0 >= x1) continue;
+            Json o = object(d.name, {(x0 + x1) / 2, g / 2, l_.bounds.center().y});
+            o["layer"] = "Ground";
+            component(o, boxCollider({x1 - x0, g, l_.bounds.size().y}));
+            add(group("Ground"), o);
+        }
         // The asphalt is the ground itself; blocks and parks cover it where there is no road.
         for (const auto& d : l_.districts) {
             float x0 = std::max(d.minX, l_.bounds.min.x), x1 = std::min(d.maxX, l_.bounds.max.x);
