@@ -106,7 +106,7 @@ class Generator {
                        {"name", "CityDistrict" + d.name},
                        {"objects", Json::array()}};
             if (!m.detail.empty()) {
-                Json o = object("Detail");
+                Json o = object("Detail" + d.name);
                 component(o, meshRenderer(meshName(d.name, "detail")));
                 scene["objects"].push_back(o);
                 out["meshes/" + meshName(d.name, "detail") + ".obj"] =
@@ -774,7 +774,7 @@ class Generator {
             float x0 = d.minX - kStreamMargin, x1 = d.maxX + kStreamMargin;
             float z0 = l_.bounds.min.y - 200, z1 = l_.bounds.max.y + 200;
             Json o = object(d.name, {(x0 + x1) / 2, l_.groundHeight, (z0 + z1) / 2});
-            o["layer"] = "Trigger";
+            o["layer"] = "Streaming";  // only the camera's carrier touches it, not what the districts hold
             component(o, boxCollider({x1 - x0, 120, z1 - z0}, {}, true));
             component(o, Json{{"type", "AdditiveLoad"}, {"OpenScene", "CityDistrict" + d.name}});
             add(s, o);
