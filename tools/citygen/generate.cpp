@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -175,12 +177,33 @@ class Generator {
             component(o, boxCollider({x1 - x0, g, l_.bounds.size().y}));
             add(group("Ground"), o);
         }
-        // The asphalt is the ground itself; blocks and parks cover it where there is no road.
+        // The asphalt is the ground itself, drawn only where no block or apron covers it (overdraw is what
+        // the software renderer pays for): runs of 4 m cells, each kept unless a slab covers it whole.
+        std::vector<Rect> covers;
+        for (const auto& b : l_.blocks) covers.push_back(b.rect);
+        for (const auto& m : l_.landmarks)
+            covers.push_back({m.rect.min - Vec2(kApron), m.rect.max + Vec2(kApron)});
+        const float cell = 4;
         for (const auto& d : l_.districts) {
             float x0 = std::max(d.minX, l_.bounds.min.x), x1 = std::min(d.maxX, l_.bounds.max.x);
-            if (x0 >= x1) continue;
-            meshes_[d.name].asphalt.quad({x0, g, l_.bounds.min.y}, {x1 - x0, 0, 0},
-                                         {0, 0, l_.bounds.size().y}, {0, 1, 0}, Color::white(), Vec2(8));
+            for (float z = l_.bounds.min.y; z < l_.bounds.max.y; z += cell) {
+                float z1 = std::min(z + cell, l_.bounds.max.y);
+                float runStart = NAN;
+                for (float x = x0;; x += cell) {
+                    float xe = std::min(x + cell, x1);
+                    bool open = x < x1 && std::none_of(covers.begin(), covers.end(), [&](const Rect& r) {
+                                    return r.min.x <= x && r.max.x >= xe && r.min.y <= z && r.max.y >= z1;
+                                });
+                    if (open && std::isnan(runStart)) runStart = x;
+                    if (!open && !std::isnan(runStart)) {
+                        meshes_[d.name].asphalt.quad({runStart, g, z}, {x - runStart, 0, 0}, {0, 0, z1 - z},
+                                                     {0, 1, 0}, Color::white(), Vec2(8),
+                                                     Vec2(runStart, z) / 8.0f);
+                        runStart = NAN;
+                    }
+                    if (x >= x1) break;
+                }
+            }
         }
         // Invisible walls at the south and west edges; the east drops to the terraces, the north to the
         // water.
