@@ -149,6 +149,15 @@ class Generator {
         return parent["children"].back();
     }
 
+    // Which way a landmark's door opens: out of the wall it lies on.
+    static Vec2 doorFacing(const Landmark& m) {
+        Vec2 d = m.door;
+        return std::abs(d.x - m.rect.min.x) < 0.01f   ? Vec2(-1, 0)
+               : std::abs(d.x - m.rect.max.x) < 0.01f ? Vec2(1, 0)
+               : std::abs(d.y - m.rect.min.y) < 0.01f ? Vec2(0, -1)
+                                                      : Vec2(0, 1);
+    }
+
     // The height of the ground (not the pavements) at a point.
     float groundAt(Vec2 p) const {
         for (const auto& t : l_.terraces)
@@ -292,8 +301,14 @@ class Generator {
     }
 
     bool clearOfSites(const Rect& r) const {
-        for (const auto& m : l_.landmarks)
+        for (const auto& m : l_.landmarks) {
             if (r.overlaps(Rect{m.rect.min - Vec2(kApron + 2), m.rect.max + Vec2(kApron + 2)})) return false;
+            // A forecourt before the door, so who comes out sees the street.
+            Vec2 out = doorFacing(m), d = m.door;
+            Vec2 far = d + out * 40.0f,
+                 side = Vec2(std::abs(out.y), std::abs(out.x)) * (glm::length(m.rect.size()) / 2);
+            if (r.overlaps(Rect{glm::min(d, far) - side, glm::max(d, far) + side})) return false;
+        }
         for (const auto& a : l_.anchors) {
             // Room for what each kind of place lays out round its anchor.
             float reach = a.group == "pitch" ? 28 : a.group == "gym" ? 14 : a.group == "helipad" ? 10 : 7;
@@ -483,10 +498,7 @@ class Generator {
         Rect apron{m.rect.min - Vec2(kApron), m.rect.max + Vec2(kApron)};
         slab(apron, kPavementColor, "Landmarks", m.name + "Apron");
         Vec2 c = m.rect.center(), d = m.door;
-        Vec2 facing = std::abs(d.x - m.rect.min.x) < 0.01f   ? Vec2(-1, 0)
-                      : std::abs(d.x - m.rect.max.x) < 0.01f ? Vec2(1, 0)
-                      : std::abs(d.y - m.rect.min.y) < 0.01f ? Vec2(0, -1)
-                                                             : Vec2(0, 1);
+        Vec2 facing = doorFacing(m);
         building(m.rect, m.height, m.color, m.door, facing, 4, m.name, "Landmarks");
         // A coloured band over the door marks the place from down the street.
         auto& mm = at(c.x);
