@@ -61,7 +61,7 @@ const Json* step(const Json& j, const std::string& key) {
     }
     if (j.is_array()) {
         static const std::string axes = "xyzw", channels = "rgba";
-        size_t i;
+        size_t i = 0;
         if (key.size() == 1 && axes.find(key[0]) != std::string::npos)
             i = axes.find(key[0]);
         else if (key.size() == 1 && channels.find(key[0]) != std::string::npos)
