@@ -9,6 +9,7 @@ mode=${1:-play}
 packages=(build-essential cmake ninja-build ccache pkg-config git
   libbullet-dev librecast-dev libsdl2-dev libgles-dev libegl-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev libstb-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+  libtinygltf-dev libvorbis-dev
   xvfb xdotool xauth
   xdg-utils libnotify-bin)
 missing=()
