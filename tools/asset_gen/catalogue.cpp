@@ -1,6 +1,10 @@
 #include "tools/asset_gen/catalogue.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace assets {
@@ -15,12 +19,94 @@ void Catalogue::addFile(const std::string& path, std::function<Bytes()> make) {
     entries_.push_back({path, std::move(make)});
 }
 
+namespace {
+
+const char* const kModelsReadmeHead = R"(# Models
+
+Made by `tools/asset_gen` (`cmake --build --preset dev --target assets` rewrites them and this list); do not
+edit by hand. The game names a model by its path without the extension: `model:Car/Chevrolet` is
+`Car/Chevrolet.glb`, `model:Car/Lamba (police)` is `Car/Lamba (police).glb`.
+
+## How they are made
+
+- glTF 2.0 binary, one mesh primitive per node, flat-shaded (every triangle has its own three vertices), with
+  indices. Metres; +Y up; the front faces +Z and the model's own left is +X, as glTF has it.
+- Colours are vertex colours (`COLOR_0`) times the material's base colour. Most nodes share a white material
+  ("Flat"); parts the game recolours or lights have their own material: the player's garments and hair, lamps
+  and light bars (with an emissive colour), the glass ("Glass", alpha 0.55, blend).
+- Vehicles stand on the ground with their origin under their middle. Wheels turn about their node's x axis,
+  doors about their hinge node's y axis, rotors about the y axis (main rotor) and x axis (tail rotor), the
+  steering wheel and handlebars about their node's y axis. `Seat` is where the driver sits; `Muzzle` is the
+  gun's tip pointing along +Z.
+- Skinned models (the people and the horse) have one skin; every vertex follows one joint or blends two.
+  Clips are in place (no travel of the root over the ground): root motion comes from the state machine.
+  Looping clips end on their first pose. The people share one humanoid skeleton whose joints carry the
+  animator's humanoid bone names; each hand has a child joint (`LeftHandTip`, `RightHandTip`) so the palm is
+  the midpoint of the hand and its child.
+- The player's garments are separate skinned meshes named after the wardrobe's parts (`Top`, `Bottom`,
+  `Shoes`, `Hair`, `Hat`, `Gloves`, `Eyes`, `Mask`, over the skin `Body`), each with its own material so a
+  colour change recolours only that part.
+- The horse's reins run from the bit to the joints `ReinHandleL` and `ReinHandleR` (children of `Chest`,
+  resting on the withers): moving a handle stretches its rein into a rider's hand.
+- The treadmill's `Belt` has texture coordinates running along the belt (v), for a scrolling offset;
+  `textures/belt.png` suits it.
+
+## What the clips show
+
+Loops: `idle`, `walk`, `run`, `fall` (arms flailing in the air), `crouch`, `drive` (seated, hands on the
+wheel), `bike_ride`, `swim` (crawl, body flat at the surface), `fit1` (barbell curls), `fit2` (dumbbell curls,
+one arm after the other), `fit3` (push-ups), `fit4` (sit-ups), `fit5` (squats), `box` (guard and jabs),
+`treadmill` (running in place), `walk_track` (brisk walk in place), `ride` (seated astride, hands on the
+reins), `ragdoll` (one limp pose lying on the back). One-shots: `jump`, `getup` (from lying on the back to
+standing), `door_open` (left hand pulls a door outward), `sit` and `get_out` (standing to seated and back; the
+seat is 0.45 m below the hips), `bike_mount` (right leg swings over), `salto` (a forward somersault). Horse:
+`idle`, `walk`, `trot`, `gallop`, `back` (walking backward), `swim` (loops) and `jump` (one-shot).
+
+## The models
+
+)";
+
+// Names and, for clips, lengths in seconds, as they are written into the file.
+std::string describe(const std::string& name, const Model& m) {
+    std::ostringstream out;
+    out << "### " << name << "\n\n";
+    std::set<int> joints(m.skin().begin(), m.skin().end());
+    std::string parts, bones;
+    for (size_t i = 0; i < m.nodes().size(); ++i) {
+        std::string& list = joints.count(static_cast<int>(i)) ? bones : parts;
+        list += (list.empty() ? "`" : ", `") + m.nodes()[i].name + "`";
+    }
+    out << "- nodes: " << parts << "\n";
+    if (!bones.empty()) out << "- skeleton: " << bones << "\n";
+    if (!m.clips().empty()) {
+        out << "- clips:";
+        bool first = true;
+        for (const Clip& c : m.clips()) {
+            char len[16];
+            std::snprintf(len, sizeof len, "%.1f", static_cast<double>(c.times.back()));
+            out << (first ? " `" : ", `") << c.name << "` " << len << " s";
+            first = false;
+        }
+        out << "\n";
+    }
+    out << "\n";
+    return out.str();
+}
+
+}  // namespace
+
 Catalogue everything() {
     Catalogue c;
     addVehicles(c);
     addHumans(c);
     addHorse(c);
     addProps(c);
+    c.addFile("models/README.md", [models = c.models()] {
+        std::string text = kModelsReadmeHead;
+        for (const auto& [name, build] : models) text += describe(name, build());
+        text.pop_back();  // one newline at the end
+        return Bytes(text.begin(), text.end());
+    });
     addTextures(c);
     addSounds(c);
     return c;

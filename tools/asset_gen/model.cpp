@@ -206,6 +206,7 @@ std::vector<std::uint8_t> Model::toGlb() const {
                       {"metallicFactor", 0.0},
                       {"roughnessFactor", 0.85}}}};
         if (m.emissive != vec3(0)) mat["emissiveFactor"] = vecJson(glm::value_ptr(m.emissive), 3);
+        if (m.color.a < 1) mat["alphaMode"] = "BLEND";
         b.doc["materials"].push_back(mat);
     }
 

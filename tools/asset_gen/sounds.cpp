@@ -517,6 +517,15 @@ Samples render(const Song& song) {
             float t =
                 barStart + sixteenth * static_cast<float>(step) + (step % 2 ? song.swing * sixteenth : 0);
             int root = chord[0] + song.bassOctaveShift;
+            // The second half carries a tune over the accompaniment, so the loop is not one bar again and
+            // again.
+            const bool tune = bar >= song.bars / 2;
+            if (tune && (step == 0 || step == 3 || step == 6 || step == 10 || step == 12) &&
+                r.unit() < 0.8f) {
+                int note = chord[static_cast<size_t>(r.next() % chord.size())] + 12;
+                float len = song.style == Song::Stroll ? beat * 0.9f : sixteenth * 2.5f;
+                add(pluck(midi(note), len, song.style == Song::Stroll ? 0.2f : 0.5f), t, 0.3f, 0.2f);
+            }
             switch (song.style) {
                 case Song::Stroll:
                     if (step % 8 == 0) add(kick, t, 0.6f, 0);
@@ -562,7 +571,7 @@ Samples render(const Song& song) {
     return out;
 }
 
-Bytes music(const Song& song) { return oggFile(render(song), 2, kRate, 0.1f); }
+Bytes music(const Song& song) { return oggFile(render(song), 2, kRate, 0.3f); }
 
 }  // namespace
 
@@ -595,7 +604,7 @@ void addSounds(Catalogue& c) {
     c.addFile("audio/cry_3.wav", [] { return wav(cry(200, 600, 1800, 0.5f, 1203)); });  // "eh!"
     c.addFile("audio/music_foot.ogg", [] {
         return music({96,
-                      8,
+                      16,
                       {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}},
                       -24,
                       0.25f,
@@ -604,11 +613,11 @@ void addSounds(Catalogue& c) {
     });
     c.addFile("audio/music_drive.ogg", [] {
         return music(
-            {124, 8, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, -24, 0, Song::Drive, 1302});
+            {124, 16, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}}, -24, 0, Song::Drive, 1302});
     });
     c.addFile("audio/music_mission.ogg", [] {
         return music(
-            {140, 8, {{50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52}}, -24, 0, Song::Tense, 1303});
+            {140, 16, {{50, 53, 57}, {46, 50, 53}, {43, 46, 50}, {45, 49, 52}}, -24, 0, Song::Tense, 1303});
     });
 }
 

@@ -76,10 +76,9 @@ Bytes png(const std::function<vec3(float u, float v)>& pixel) {
 }
 
 vec3 asphaltAt(const std::vector<TilingNoise>& n, const std::vector<TilingNoise>& grit, float u, float v) {
-    float base = 0.2f + 0.07f * fractal(n, u, v);
+    float base = 0.2f + 0.06f * fractal(n, u, v);
     float g = fractal(grit, u, v);
-    if (g > 0.62f) base += 0.08f;
-    if (g < 0.36f) base -= 0.04f;
+    base += 0.1f * (g - 0.5f);
     return vec3(base, base, base * 1.04f);
 }
 
@@ -97,11 +96,11 @@ vec3 roadAt(const std::vector<TilingNoise>& n, const std::vector<TilingNoise>& g
 
 void addTextures(Catalogue& c) {
     c.addFile("textures/asphalt.png", [] {
-        auto n = octaves(11), grit = octaves(12, 32, 3);
+        auto n = octaves(11), grit = octaves(12, 64, 2);
         return png([&](float u, float v) { return asphaltAt(n, grit, u, v); });
     });
     c.addFile("textures/road.png", [] {
-        auto n = octaves(11), grit = octaves(12, 32, 3);
+        auto n = octaves(11), grit = octaves(12, 64, 2);
         return png([&](float u, float v) { return roadAt(n, grit, u, v); });
     });
     c.addFile("textures/pavement.png", [] {
@@ -150,11 +149,22 @@ void addTextures(Catalogue& c) {
         });
     });
     c.addFile("textures/water.png", [] {
-        auto n = octaves(51, 4, 4), ripple = octaves(52, 16, 2);
+        auto n = octaves(51, 4, 4);
+        // Waves of whole cycles across the tile, so it repeats; their crests catch the light.
+        const struct {
+            float a, b, phase, amp;
+        } waves[] = {{3, 1, 0.3f, 1},
+                     {-2, 3, 1.7f, 0.8f},
+                     {5, -2, 2.9f, 0.5f},
+                     {1, 6, 4.1f, 0.4f},
+                     {-7, -4, 0.9f, 0.3f}};
         return png([&](float u, float v) {
-            float a = fractal(n, u, v), b = fractal(ripple, u, v);
-            float crest = std::max(0.0f, b - 0.62f) * 2.5f;
-            return vec3(0.1f + 0.05f * a, 0.32f + 0.1f * a, 0.5f + 0.12f * a) + vec3(crest * 0.6f);
+            float h = 0;
+            for (const auto& w : waves) h += w.amp * std::sin(6.2831853f * (w.a * u + w.b * v) + w.phase);
+            float a = fractal(n, u, v);
+            float crest = std::max(0.0f, h - 1.4f) * 0.35f;
+            return vec3(0.1f + 0.05f * a, 0.32f + 0.1f * a + 0.03f * h, 0.5f + 0.12f * a + 0.03f * h) +
+                   vec3(crest);
         });
     });
     c.addFile("textures/belt.png", [] {

@@ -185,7 +185,7 @@ Model quadBike() {
     box(body, {{0, 0.75f, 0.82f}}, {0.3f, 0.08f, 0.04f}, kHeadlight);
     box(body, {{0, 0.48f, -0.9f}}, {0.5f, 0.08f, 0.04f}, kTaillight);
     m.addMeshNode("Body", std::move(body), mat);
-    addWheels(m, mat, 0.3f, 0.24f, 1.0f, 1.15f);
+    addWheels(m, mat, 0.27f, 0.22f, 1.0f, 1.15f);
     Mesh seat;
     box(seat, {{0, 0.05f, 0}}, {0.34f, 0.1f, 0.55f}, kSeat);
     m.addMeshNode("Seat", std::move(seat), mat, -1, {0, 0.82f, -0.28f});
