@@ -24,7 +24,8 @@ namespace {
 const char* const kModelsReadmeHead = R"(# Models
 
 Made by `tools/asset_gen` (`cmake --build --preset dev --target assets` rewrites them and this list); do not
-edit by hand. The game names a model by its path without the extension: `model:Car/Chevrolet` is
+edit by hand. `build/dev/tools/asset_gen/marrowvale_assets --preview DIR` draws each model at rest and its
+clips at four instants into pictures. The game names a model by its path without the extension: `model:Car/Chevrolet` is
 `Car/Chevrolet.glb`, `model:Car/Lamba (police)` is `Car/Lamba (police).glb`.
 
 ## How they are made

@@ -119,7 +119,8 @@ class Figure {
         part(bottom, "Hips", {0, -0.02f, 0}, {0.30f, 0.17f, 0.185f}, white);
         if (l.skirt) {
             part(bottom, "Hips", {0, -0.22f, 0}, {0.38f, 0.28f, 0.26f}, white);
-            pair(bottom, "LowerLeg", {0, -0.2f, 0}, {0.095f, 0.42f, 0.095f}, vec3(0.85f));  // tights
+            pair(bottom, "UpperLeg", {0, -0.2f, 0}, {0.11f, 0.46f, 0.115f}, vec3(0.85f));  // tights
+            pair(bottom, "LowerLeg", {0, -0.2f, 0}, {0.095f, 0.42f, 0.095f}, vec3(0.85f));
         } else {
             pair(bottom, "UpperLeg", {0, -0.2f, 0}, {0.13f, 0.48f, 0.14f}, white);
             pair(bottom, "LowerLeg", {0, -0.2f, 0}, {0.11f, 0.44f, 0.115f}, white);
