@@ -159,6 +159,48 @@ TEST(AssetGenerator, ModelsParseAndCarryTheirNamedPartsAndClips) {
     EXPECT_EQ(checked, static_cast<int>(wanted.size())) << "a model the table names was not generated";
 }
 
+// Colours travel in a palette texture: a node's texture coordinates must land on the colours it was built in.
+TEST(AssetGenerator, PaletteCoordinatesFindTheModelsColours) {
+    struct Case {
+        const char* model;
+        const char* node;
+        std::uint32_t rgb;
+    } cases[] = {{"Car/Chevrolet", "Body", 0xB02A2A},
+                 {"Car/Chevrolet", "Body", 0xFFF4C8},
+                 {"Car/Chevrolet", "WheelFL", 0x1C1C1C},
+                 {"objects/Hydrant", "Hydrant", 0xC82020},
+                 {"objects/TrafficLight", "LampGreen", 0xFFFFFF},
+                 {"Humans/Player", "Body", 0x1A1A1A}};
+    for (const Case& c : cases) {
+        tinygltf::TinyGLTF loader;
+        tinygltf::Model model;
+        std::string err, warn;
+        ASSERT_TRUE(loader.LoadBinaryFromFile(
+            &model, &err, &warn, (kContent / "models" / (std::string(c.model) + ".glb")).string()))
+            << err;
+        const tinygltf::Node* node = nullptr;
+        for (const auto& n : model.nodes)
+            if (n.name == c.node) node = &n;
+        ASSERT_TRUE(node && node->mesh >= 0) << c.model << " " << c.node;
+        const tinygltf::Primitive& p = model.meshes[static_cast<size_t>(node->mesh)].primitives[0];
+        const tinygltf::Material& mat = model.materials[static_cast<size_t>(p.material)];
+        ASSERT_GE(mat.pbrMetallicRoughness.baseColorTexture.index, 0) << c.model << " " << c.node;
+        const tinygltf::Image& img = model.images[static_cast<size_t>(
+            model.textures[static_cast<size_t>(mat.pbrMetallicRoughness.baseColorTexture.index)].source)];
+        const tinygltf::Accessor& uvs = model.accessors[static_cast<size_t>(p.attributes.at("TEXCOORD_0"))];
+        const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(uvs.bufferView)];
+        const auto* uv = reinterpret_cast<const float*>(model.buffers[0].data.data() + view.byteOffset);
+        std::set<std::uint32_t> seen;
+        for (size_t i = 0; i < uvs.count; ++i) {
+            int x = static_cast<int>(uv[2 * i] * static_cast<float>(img.width));
+            int y = static_cast<int>(uv[2 * i + 1] * static_cast<float>(img.height));
+            const unsigned char* px = &img.image[static_cast<size_t>((y * img.width + x) * img.component)];
+            seen.insert(std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
+        }
+        EXPECT_TRUE(seen.count(c.rgb)) << c.model << " " << c.node << " lacks colour " << std::hex << c.rgb;
+    }
+}
+
 // The reader the game uses takes every shipped sound; loops the game repeats close on themselves.
 TEST(AssetGenerator, SoundsDecodeAndLoopsWrapSmoothly) {
     for (const std::string& file : filesUnder("audio", {".wav", ".ogg"})) {

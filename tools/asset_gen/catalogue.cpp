@@ -32,9 +32,12 @@ clips at four instants into pictures. The game names a model by its path without
 
 - glTF 2.0 binary, one mesh primitive per node, flat-shaded (every triangle has its own three vertices), with
   indices. Metres; +Y up; the front faces +Z and the model's own left is +X, as glTF has it.
-- Colours are vertex colours (`COLOR_0`) times the material's base colour. Most nodes share a white material
-  ("Flat"); parts the game recolours or lights have their own material: the player's garments and hair, lamps
-  and light bars (with an emissive colour), the glass ("Glass", alpha 0.55, blend).
+- Colours come from a small palette texture embedded in each file (`Palette`, 4 x 4 texel cells, nearest
+  sampling): each triangle's texture coordinates sit in the middle of its colour's cell, times the material's
+  base colour. So a node is one primitive with one material, drawn in one call. Most nodes share a white
+  material ("Flat"); parts the game recolours or lights have their own: the player's garments and hair (white
+  in the palette, coloured by the material), lamps and light bars (with an emissive colour), the glass
+  ("Glass", alpha 0.55, blend).
 - Vehicles stand on the ground with their origin under their middle. Wheels turn about their node's x axis,
   doors about their hinge node's y axis, rotors about the y axis (main rotor) and x axis (tail rotor), the
   steering wheel and handlebars about their node's y axis. `Seat` is where the driver sits; `Muzzle` is the

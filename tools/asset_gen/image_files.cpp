@@ -7,7 +7,8 @@
 
 namespace assets {
 
-std::vector<std::uint8_t> pngFile(int width, int height, const std::vector<std::uint8_t>& rgb) {
+std::vector<std::uint8_t> pngFile(int width, int height, const std::vector<std::uint8_t>& pixels,
+                                  int channels) {
     std::vector<std::uint8_t> out;
     stbi_write_png_to_func(
         [](void* ctx, void* data, int size) {
@@ -15,7 +16,7 @@ std::vector<std::uint8_t> pngFile(int width, int height, const std::vector<std::
             auto* p = static_cast<std::uint8_t*>(data);
             o->insert(o->end(), p, p + size);
         },
-        &out, width, height, 3, rgb.data(), width * 3);
+        &out, width, height, channels, pixels.data(), width * channels);
     return out;
 }
 

@@ -6,6 +6,8 @@
 
 namespace assets {
 
-std::vector<std::uint8_t> pngFile(int width, int height, const std::vector<std::uint8_t>& rgb);
+// `pixels` holds `channels` (3: RGB, 4: RGBA) bytes per pixel, rows top to bottom.
+std::vector<std::uint8_t> pngFile(int width, int height, const std::vector<std::uint8_t>& pixels,
+                                  int channels = 3);
 
 }  // namespace assets

@@ -1,12 +1,16 @@
 #include "tools/asset_gen/model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
+
+#include "tools/asset_gen/image_files.h"
 
 namespace assets {
 
@@ -137,6 +141,15 @@ class GlbBuilder {
         return static_cast<int>(doc["accessors"].size()) - 1;
     }
 
+    // Bytes with a buffer view of their own (an embedded image); returns the view's index.
+    int view(const std::vector<std::uint8_t>& bytes) {
+        while (bin_.size() % 4) bin_.push_back(0);
+        doc["bufferViews"].push_back(
+            {{"buffer", 0}, {"byteOffset", bin_.size()}, {"byteLength", bytes.size()}});
+        bin_.insert(bin_.end(), bytes.begin(), bytes.end());
+        return static_cast<int>(doc["bufferViews"].size()) - 1;
+    }
+
     template <int N>
     int floats(const std::vector<glm::vec<N, float>>& v, const char* type, bool bounds = false) {
         std::vector<float> flat;
@@ -199,12 +212,60 @@ std::vector<std::uint8_t> Model::toGlb() const {
     b.doc["asset"] = {{"version", "2.0"}, {"generator", "marrowvale asset generator"}};
     b.doc["scene"] = 0;
 
-    for (const Material& m : materials_) {
-        json mat = {{"name", m.name},
-                    {"pbrMetallicRoughness",
-                     {{"baseColorFactor", vecJson(glm::value_ptr(m.color), 4)},
-                      {"metallicFactor", 0.0},
-                      {"roughnessFactor", 0.85}}}};
+    // Colours travel as a palette texture: every colour of the model is a 4 x 4 cell of one small image and
+    // each triangle's texture coordinates sit in its colour's cell. Any loader that draws textured materials
+    // shows them, and a node stays one primitive (one draw) however many colours it has. A triangle's
+    // coordinates do not change across it, so mipmapping never blends neighbouring cells.
+    std::map<std::uint32_t, int> cells;
+    auto key = [](vec3 c) {
+        auto q = [](float v) {
+            return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+        };
+        return q(c.r) << 16 | q(c.g) << 8 | q(c.b);
+    };
+    std::vector<bool> paletted(materials_.size(), false);
+    for (const MeshEntry& e : meshes_) {
+        if (e.mesh.textured) continue;
+        paletted[static_cast<size_t>(e.material)] = true;
+        for (vec3 c : e.mesh.colors) cells.emplace(key(c), 0);
+    }
+    constexpr int kCellPx = 4, kColumns = 8;
+    int index = 0;
+    for (auto& [colour, cell] : cells) cell = index++;
+    const int rows = std::max(1, (index + kColumns - 1) / kColumns);
+    int side = 8;
+    while (side < kColumns * kCellPx || side < rows * kCellPx) side *= 2;
+    auto cellUv = [&](vec3 c) {
+        int cell = cells.at(key(c));
+        return vec2((static_cast<float>(cell % kColumns) + 0.5f) * kCellPx / static_cast<float>(side),
+                    (static_cast<float>(cell / kColumns) + 0.5f) * kCellPx / static_cast<float>(side));
+    };
+    if (!cells.empty()) {
+        std::vector<std::uint8_t> px(static_cast<size_t>(side * side * 4), 255);
+        for (const auto& [colour, cell] : cells)
+            for (int y = 0; y < kCellPx; ++y)
+                for (int x = 0; x < kCellPx; ++x) {
+                    size_t at = static_cast<size_t>(
+                        ((cell / kColumns * kCellPx + y) * side + cell % kColumns * kCellPx + x) * 4);
+                    px[at] = static_cast<std::uint8_t>(colour >> 16);
+                    px[at + 1] = static_cast<std::uint8_t>(colour >> 8);
+                    px[at + 2] = static_cast<std::uint8_t>(colour);
+                }
+        std::vector<std::uint8_t> png = pngFile(side, side, px, 4);
+        b.doc["images"].push_back(
+            {{"name", "Palette"}, {"mimeType", "image/png"}, {"bufferView", b.view(png)}});
+        // Nearest sampling without mipmaps: each cell is one flat colour.
+        b.doc["samplers"].push_back({{"magFilter", 9728}, {"minFilter", 9728}});
+        b.doc["textures"].push_back({{"sampler", 0}, {"source", 0}});
+    }
+
+    for (size_t i = 0; i < materials_.size(); ++i) {
+        const Material& m = materials_[i];
+        json pbr = {{"baseColorFactor", vecJson(glm::value_ptr(m.color), 4)},
+                    {"metallicFactor", 0.0},
+                    {"roughnessFactor", 0.85}};
+        if (paletted[i]) pbr["baseColorTexture"] = {{"index", 0}};
+        json mat = {{"name", m.name}, {"pbrMetallicRoughness", pbr}};
         if (m.emissive != vec3(0)) mat["emissiveFactor"] = vecJson(glm::value_ptr(m.emissive), 3);
         if (m.color.a < 1) mat["alphaMode"] = "BLEND";
         b.doc["materials"].push_back(mat);
@@ -216,8 +277,14 @@ std::vector<std::uint8_t> Model::toGlb() const {
         json attrs;
         attrs["POSITION"] = b.floats(m.positions, "VEC3", true);
         attrs["NORMAL"] = b.floats(m.normals, "VEC3");
-        attrs["COLOR_0"] = b.floats(m.colors, "VEC3");
-        if (m.textured) attrs["TEXCOORD_0"] = b.floats(m.uvs, "VEC2");
+        if (m.textured) {
+            attrs["TEXCOORD_0"] = b.floats(m.uvs, "VEC2");
+        } else {
+            std::vector<vec2> uv;
+            uv.reserve(m.colors.size());
+            for (vec3 c : m.colors) uv.push_back(cellUv(c));
+            attrs["TEXCOORD_0"] = b.floats(uv, "VEC2");
+        }
         bool skinned = false;
         for (const Node& n : nodes_)
             if (n.skinned && &meshes_[static_cast<size_t>(n.mesh)] == &e) skinned = true;

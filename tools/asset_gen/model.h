@@ -19,7 +19,7 @@ using glm::vec4;
 // Triangles with their own vertices (flat shading), a colour per vertex, and up to two joints per vertex.
 struct Mesh {
     std::vector<vec3> positions, normals, colors;
-    std::vector<vec2> uvs;  // kept only when `textured` is set
+    std::vector<vec2> uvs;  // written only when `textured` is set; else the file's point into its palette
     std::vector<glm::u8vec4> joints;
     std::vector<vec4> weights;
     bool textured = false;
