@@ -67,7 +67,9 @@ const std::vector<std::string> kBones = {
     "Hips",         "Spine",    "Chest",         "Neck",          "Head",      "LeftUpperArm",
     "LeftLowerArm", "LeftHand", "RightUpperArm", "RightLowerArm", "RightHand", "LeftUpperLeg",
     "LeftLowerLeg", "LeftFoot", "RightUpperLeg", "RightLowerLeg", "RightFoot"};
-const std::vector<std::string> kPedestrianClips = {"idle", "walk", "run", "jump", "fall", "getup", "ragdoll"};
+const std::vector<std::string> kPedestrianClips = {"idle",        "walk",      "run",       "jump",
+                                                   "fall",        "getup",     "ragdoll",   "crouch",
+                                                   "crouch_walk", "turn_left", "turn_right"};
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());

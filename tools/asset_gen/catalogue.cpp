@@ -57,7 +57,8 @@ clips at four instants into pictures. The game names a model by its path without
 
 ## What the clips show
 
-Loops: `idle`, `walk`, `run`, `fall` (arms flailing in the air), `crouch`, `drive` (seated, hands on the
+Loops: `idle`, `walk`, `run`, `fall` (arms flailing in the air), `crouch`, `crouch_walk`, `turn_left` and
+`turn_right` (stepping on the spot, torso leading into the turn), `drive` (seated, hands on the
 wheel), `bike_ride`, `swim` (crawl, body flat at the surface), `fit1` (barbell curls), `fit2` (dumbbell curls,
 one arm after the other), `fit3` (push-ups), `fit4` (sit-ups), `fit5` (squats), `box` (guard and jabs),
 `treadmill` (running in place), `walk_track` (brisk walk in place), `ride` (seated astride, hands on the

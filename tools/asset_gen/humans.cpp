@@ -314,13 +314,35 @@ void humanClips(Model& m, float scale, bool player) {
         sit["Spine"] = {30, 0, 0};
         return keyed({{0, lyingOnBack()}, {0.35f, sit}, {0.65f, crouching()}, {1, standing()}}, u);
     });
-    if (!player) return;
-
     clip("crouch", 1.0f, [](float u) {
         Pose p = crouching();
         p["Chest"] = {2 * std::sin(kTau * u), 0, 0};
         return p;
     });
+    clip("crouch_walk", 1.2f, [](float u) {
+        Pose p = crouching();
+        float s = std::sin(kTau * u), c = std::cos(kTau * u);
+        leg(p, "Left", -80 - 22 * s, 120 + 15 * std::max(0.0f, c), -45 + 10 * s, 6);
+        leg(p, "Right", -80 + 22 * s, 120 + 15 * std::max(0.0f, -c), -45 - 10 * s, 6);
+        arm(p, "Left", -35 + 15 * s, 12, -45);
+        arm(p, "Right", -35 - 15 * s, 12, -45);
+        p.rootOffset.y += 0.015f * std::cos(2 * kTau * u);
+        return p;
+    });
+    // Stepping on the spot while the motor turns the body; the torso leads into the turn (+y turns left).
+    for (auto [name, sign] : {std::pair{"turn_left", 1.0f}, std::pair{"turn_right", -1.0f}})
+        clip(name, 1.0f, [sign](float u) {
+            Pose p = standing();
+            float s = std::sin(kTau * u);
+            leg(p, "Left", -15 * std::max(0.0f, s), 30 * std::max(0.0f, s), 0);
+            leg(p, "Right", -15 * std::max(0.0f, -s), 30 * std::max(0.0f, -s), 0);
+            p["Spine"] = {0, 8 * sign, 0};
+            p["Head"] = {0, 15 * sign, 0};
+            p.rootOffset = {0, -0.01f * std::abs(s), 0};
+            return p;
+        });
+    if (!player) return;
+
     clip("door_open", 1.0f, [](float u) {
         Pose reach = standing(), pull = standing();
         arm(reach, "Left", -70, 10, -25);
