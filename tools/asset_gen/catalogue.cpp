@@ -31,7 +31,9 @@ clips at four instants into pictures. The game names a model by its path without
 ## How they are made
 
 - glTF 2.0 binary, one mesh primitive per node, flat-shaded (every triangle has its own three vertices), with
-  indices. Metres; +Y up; the front faces +Z and the model's own left is +X, as glTF has it.
+  indices. Metres; +Y up; the front faces +Z. The files are in the engine's own frame, where +X is right (a
+  left-handed world: the renderer flips z), read as they are: a model's left side (`DoorL`, `WheelFL`,
+  `LeftHand`) is at -X. A viewer that takes glTF's right-handed frame shows them mirrored.
 - Colours come from a small palette texture embedded in each file (`Palette`, 4 x 4 texel cells, nearest
   sampling): each triangle's texture coordinates sit in the middle of its colour's cell, times the material's
   base colour. So a node is one primitive with one material, drawn in one call. Most nodes share a white

@@ -207,7 +207,38 @@ json vecJson(const float* v, int n) {
 
 }  // namespace
 
-std::vector<std::uint8_t> Model::toGlb() const {
+Model Model::mirrored() const {
+    auto flip = [](vec3 v) { return vec3(-v.x, v.y, v.z); };
+    // A rotation seen in the mirror turns the other way about the mirrored axis.
+    auto flipRotation = [](vec4 q) { return vec4(q.x, -q.y, -q.z, q.w); };
+    Model m = *this;
+    for (Node& n : m.nodes_) {
+        n.translation = flip(n.translation);
+        n.rotation = quat(n.rotation.w, n.rotation.x, -n.rotation.y, -n.rotation.z);
+    }
+    for (MeshEntry& e : m.meshes_) {
+        Mesh& mesh = e.mesh;
+        for (vec3& p : mesh.positions) p = flip(p);
+        for (vec3& n : mesh.normals) n = flip(n);
+        // Mirroring turns every triangle inside out; swapping two corners turns it back.
+        for (size_t i = 0; i + 2 < mesh.vertexCount(); i += 3) {
+            std::swap(mesh.positions[i + 1], mesh.positions[i + 2]);
+            std::swap(mesh.normals[i + 1], mesh.normals[i + 2]);
+            std::swap(mesh.colors[i + 1], mesh.colors[i + 2]);
+            std::swap(mesh.uvs[i + 1], mesh.uvs[i + 2]);
+            std::swap(mesh.joints[i + 1], mesh.joints[i + 2]);
+            std::swap(mesh.weights[i + 1], mesh.weights[i + 2]);
+        }
+    }
+    for (Clip& c : m.clips_)
+        for (Channel& ch : c.channels)
+            for (vec4& v : ch.values) v = ch.translation ? vec4(flip(vec3(v)), 0) : flipRotation(v);
+    return m;
+}
+
+std::vector<std::uint8_t> Model::toGlb() const { return mirrored().glb(); }
+
+std::vector<std::uint8_t> Model::glb() const {
     GlbBuilder b;
     b.doc["asset"] = {{"version", "2.0"}, {"generator", "marrowvale asset generator"}};
     b.doc["scene"] = 0;

@@ -100,9 +100,13 @@ class Model {
     // The node's transform in model space at the rest pose.
     glm::mat4 restWorld(int node) const;
 
+    // The file is in the engine's frame, whose x axis points right (a left-handed world): the model as built
+    // here (glTF's frame, +x on the model's left) is mirrored across x on the way out.
     std::vector<std::uint8_t> toGlb() const;
 
   private:
+    Model mirrored() const;
+    std::vector<std::uint8_t> glb() const;
     std::vector<Node> nodes_;
     std::vector<Material> materials_;
     std::vector<MeshEntry> meshes_;
