@@ -95,8 +95,8 @@ Model horse() {
     part(body, "Pelvis", {0, 0, -0.02f}, {0.52f, 0.55f, 0.8f}, coat);
     part(body, "Spine", {0, -0.02f, 0}, {0.54f, 0.56f, 0.75f}, coat);
     part(body, "Chest", {0, -0.02f, 0.05f}, {0.52f, 0.6f, 0.7f}, coat);
-    part(body, "Neck", {0, 0.24f, 0.15f}, {0.26f, 0.62f, 0.3f}, coat, euler(35, 0, 0));
-    part(body, "Neck", {0, 0.3f, 0.0f}, {0.08f, 0.6f, 0.12f}, mane, euler(35, 0, 0));
+    part(body, "Neck", {0, 0.22f, 0.12f}, {0.28f, 0.7f, 0.42f}, coat, euler(35, 0, 0));
+    part(body, "Neck", {0, 0.3f, -0.06f}, {0.08f, 0.62f, 0.14f}, mane, euler(35, 0, 0));
     part(body, "Head", {0, -0.05f, 0.18f}, {0.22f, 0.24f, 0.5f}, coat, euler(30, 0, 0));
     part(body, "Head", {0, -0.2f, 0.4f}, {0.2f, 0.16f, 0.16f}, muzzle, euler(30, 0, 0));
     part(body, "Head", {0.07f, 0.15f, 0.0f}, {0.05f, 0.12f, 0.04f}, coat);
