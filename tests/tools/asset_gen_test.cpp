@@ -77,7 +77,7 @@ std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std:
 }
 
 std::vector<ModelExpectation> expectations() {
-    auto pedestrian = plus(kBones, {"Body", "Top", "Bottom", "Shoes", "Hair"});
+    auto pedestrian = plus(kBones, {"Body"});
     return {
         {"Car/Chevrolet", kCar, {}},
         {"Car/SportBike2", {"Body", "WheelFront", "WheelBack", "Seat", "SteeringWheel"}, {}},
@@ -97,7 +97,7 @@ std::vector<ModelExpectation> expectations() {
         {"Vehicles/Balloon", {"Envelope", "Basket", "Burner", "Flame"}, {}},
         {"Vehicles/Ship", {"Body", "Seat", "SteeringWheel", "Propeller"}, {}},
         {"Animals/Horse",
-         {"Body", "Saddle", "Reins", "ReinHandleL", "ReinHandleR", "Seat", "Head", "Neck"},
+         {"Body", "Reins", "ReinHandleL", "ReinHandleR", "Seat", "Head", "Neck"},
          {"idle", "walk", "trot", "gallop", "back", "jump", "swim"}},
         {"Humans/Player",
          plus(kBones, {"Body", "Top", "Bottom", "Shoes", "Hair", "Hat", "Gloves", "Eyes", "Mask"}),
@@ -106,7 +106,7 @@ std::vector<ModelExpectation> expectations() {
                "fit2", "fit3", "fit4", "fit5", "box", "treadmill", "walk_track", "salto", "ride"})},
         {"Humans/Businessman", pedestrian, kPedestrianClips},
         {"Humans/Woman", pedestrian, kPedestrianClips},
-        {"Humans/Worker", plus(pedestrian, {"Hat"}), kPedestrianClips},
+        {"Humans/Worker", pedestrian, kPedestrianClips},
         {"Humans/Student", pedestrian, kPedestrianClips},
         {"objects/TrafficLight", {"LampRed", "LampYellow", "LampGreen"}, {}},
         {"objects/LampPost", {"Lamp"}, {}},
@@ -200,6 +200,44 @@ TEST(AssetGenerator, PaletteCoordinatesFindTheModelsColours) {
             seen.insert(std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]);
         }
         EXPECT_TRUE(seen.count(c.rgb)) << c.model << " " << c.node << " lacks colour " << std::hex << c.rgb;
+    }
+}
+
+// Gaits carry the root over the ground at their speed (root motion taken from the clip); the rest stay put.
+TEST(AssetGenerator, GaitsCarryTheRootForwardAndOtherClipsStayPut) {
+    struct Case {
+        const char* model;
+        const char* clip;
+        float metres;  // of travel along +z over the whole clip
+    } cases[] = {{"Humans/Player", "walk", 1.5f},   {"Humans/Player", "run", 2.8f},
+                 {"Humans/Player", "idle", 0},      {"Humans/Player", "treadmill", 0},
+                 {"Humans/Player", "drive", 0},     {"Humans/Woman", "walk", 1.5f * 0.95f},
+                 {"Animals/Horse", "gallop", 4.4f}, {"Animals/Horse", "back", -1.68f},
+                 {"Animals/Horse", "idle", 0}};
+    for (const Case& c : cases) {
+        tinygltf::TinyGLTF loader;
+        tinygltf::Model model;
+        std::string err, warn;
+        ASSERT_TRUE(loader.LoadBinaryFromFile(
+            &model, &err, &warn, (kContent / "models" / (std::string(c.model) + ".glb")).string()));
+        const int root = model.skins.at(0).joints.at(0);
+        const tinygltf::Animation* anim = nullptr;
+        for (const auto& a : model.animations)
+            if (a.name == c.clip) anim = &a;
+        ASSERT_TRUE(anim) << c.model << " " << c.clip;
+        bool found = false;
+        for (const auto& ch : anim->channels) {
+            if (ch.target_node != root || ch.target_path != "translation") continue;
+            const tinygltf::Accessor& out =
+                model.accessors[static_cast<size_t>(anim->samplers[static_cast<size_t>(ch.sampler)].output)];
+            const tinygltf::BufferView& view = model.bufferViews[static_cast<size_t>(out.bufferView)];
+            const auto* v = reinterpret_cast<const float*>(model.buffers[0].data.data() + view.byteOffset);
+            const float* last = v + 3 * (out.count - 1);
+            EXPECT_NEAR(last[2] - v[2], c.metres, 0.01) << c.model << " " << c.clip;
+            EXPECT_NEAR(last[0] - v[0], 0, 1e-4) << c.model << " " << c.clip << " drifts sideways";
+            found = true;
+        }
+        EXPECT_TRUE(found) << c.model << " " << c.clip << " has no root translation";
     }
 }
 

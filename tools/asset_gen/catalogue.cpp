@@ -21,12 +21,13 @@ void Catalogue::addFile(const std::string& path, std::function<Bytes()> make) {
 
 namespace {
 
-const char* const kModelsReadmeHead = R"(# Models
+const char* const kCatalogueHead = R"(# Model catalogue
 
-Made by `tools/asset_gen` (`cmake --build --preset dev --target assets` rewrites them and this list); do not
-edit by hand. `build/dev/tools/asset_gen/marrowvale_assets --preview DIR` draws each model at rest and its
-clips at four instants into pictures. The game names a model by its path without the extension: `model:Car/Chevrolet` is
-`Car/Chevrolet.glb`, `model:Car/Lamba (police)` is `Car/Lamba (police).glb`.
+Every model the generator makes, with its nodes and clips. Made by `tools/asset_gen` (`cmake --build --preset
+dev --target assets` rewrites the models and this list); do not edit by hand. How a model file is used is in
+`README.md`. `build/dev/tools/asset_gen/marrowvale_assets --preview DIR` draws each model at rest and its
+clips at four instants into pictures. A model is named by its path without the extension:
+`model:Car/Chevrolet` is `Car/Chevrolet.glb`, `model:Car/Lamba (police)` is `Car/Lamba (police).glb`.
 
 ## How they are made
 
@@ -38,20 +39,25 @@ clips at four instants into pictures. The game names a model by its path without
   sampling): each triangle's texture coordinates sit in the middle of its colour's cell, times the material's
   base colour. So a node is one primitive with one material, drawn in one call. Most nodes share a white
   material ("Flat"); parts the game recolours or lights have their own: the player's garments and hair (white
-  in the palette, coloured by the material), lamps and light bars (with an emissive colour), the glass
-  ("Glass", alpha 0.55, blend).
+  in the palette, coloured by the material), lamps and light bars (with an emissive colour). Glass is
+  opaque, a tinted colour of the body.
 - Vehicles stand on the ground with their origin under their middle. Wheels turn about their node's x axis,
   doors about their hinge node's y axis, rotors about the y axis (main rotor) and x axis (tail rotor), the
-  steering wheel and handlebars about their node's y axis. `Seat` is where the driver sits; `Muzzle` is the
-  gun's tip pointing along +Z.
+  steering wheel and handlebars about their node's y axis. Nodes that only mark a place carry no mesh (their
+  look is drawn with the body): `Seat` (where the driver sits), the `SteeringWheel` of a closed cabin, `Muzzle` (the gun's tip, pointing along +Z),
+  `CargoHolder1`..`3` (on the truck's pallets), `LightBar` (its lamps `LightRed` and `LightBlue` are meshes
+  with their own materials), the balloon's `Burner` (its `Flame` is a mesh of its own).
 - Skinned models (the people and the horse) have one skin; every vertex follows one joint or blends two.
-  Clips are in place (no travel of the root over the ground): root motion comes from the state machine.
-  Looping clips end on their first pose. The people share one humanoid skeleton whose joints carry the
+  Locomotion clips carry their top joint (`Hips`, the horse's `Pelvis`) forward at the gait's speed, for
+  states with `"rootMotion": "clip"`: `walk` 1.5 m/s, `run` 4, `crouch_walk` 0.8, `swim` 1.2 (for a figure
+  of 1.8 m; the others in proportion); the horse's `walk` 1.7, `trot` 3.5, `gallop` 8, `back` -1.2 (backward),
+  `swim` 1.5, and its `jump` 3 m over the leap. Every other clip stays on the spot.
+Looping clips end on their first pose. The people share one humanoid skeleton whose joints carry the
   animator's humanoid bone names; each hand has a child joint (`LeftHandTip`, `RightHandTip`) so the palm is
   the midpoint of the hand and its child.
 - The player's garments are separate skinned meshes named after the wardrobe's parts (`Top`, `Bottom`,
   `Shoes`, `Hair`, `Hat`, `Gloves`, `Eyes`, `Mask`, over the skin `Body`), each with its own material so a
-  colour change recolours only that part.
+  colour change recolours only that part. A pedestrian is one skinned mesh, `Body`, drawn in one call.
 - The horse's reins run from the bit to the joints `ReinHandleL` and `ReinHandleR` (children of `Chest`,
   resting on the withers): moving a handle stretches its rein into a rider's hand.
 - The treadmill's `Belt` has texture coordinates running along the belt (v), for a scrolling offset;
@@ -108,8 +114,8 @@ Catalogue everything() {
     addHumans(c);
     addHorse(c);
     addProps(c);
-    c.addFile("models/README.md", [models = c.models()] {
-        std::string text = kModelsReadmeHead;
+    c.addFile("models/catalogue.md", [models = c.models()] {
+        std::string text = kCatalogueHead;
         for (const auto& [name, build] : models) text += describe(name, build());
         text.pop_back();  // one newline at the end
         return Bytes(text.begin(), text.end());

@@ -1,5 +1,6 @@
 // The horse: a skinned body with saddle and reins whose loose ends follow two handle nodes, and its gaits.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 
@@ -112,16 +113,14 @@ Model horse() {
         part(body, (l + "LowerLeg").c_str(), {0, -0.25f, 0}, {0.1f, 0.52f, 0.11f}, coat);
         part(body, (l + "Hoof").c_str(), {0, -0.035f, 0.01f}, {0.13f, 0.07f, 0.15f}, hoof);
     }
+    // The saddle is drawn with the body: one draw for the whole horse but its reins.
+    part(body, "Spine", {0, 0.3f, 0}, {0.4f, 0.08f, 0.55f}, rgb(0x4A2A14));
+    part(body, "Spine", {0, 0.36f, -0.22f}, {0.3f, 0.08f, 0.08f}, rgb(0x4A2A14));
+    part(body, "Spine", {0.28f, -0.1f, 0.05f}, {0.02f, 0.5f, 0.04f}, rgb(0x2A1A0A));
+    part(body, "Spine", {-0.28f, -0.1f, 0.05f}, {0.02f, 0.5f, 0.04f}, rgb(0x2A1A0A));
+    part(body, "Spine", {0.29f, -0.36f, 0.05f}, {0.04f, 0.03f, 0.1f}, rgb(0xA0A0A0));
+    part(body, "Spine", {-0.29f, -0.36f, 0.05f}, {0.04f, 0.03f, 0.1f}, rgb(0xA0A0A0));
     m.addSkinnedMesh("Body", std::move(body), m.addMaterial("Coat", vec4(1)));
-
-    Mesh saddle;
-    part(saddle, "Spine", {0, 0.3f, 0}, {0.4f, 0.08f, 0.55f}, rgb(0x4A2A14));
-    part(saddle, "Spine", {0, 0.36f, -0.22f}, {0.3f, 0.08f, 0.08f}, rgb(0x4A2A14));
-    part(saddle, "Spine", {0.28f, -0.1f, 0.05f}, {0.02f, 0.5f, 0.04f}, rgb(0x2A1A0A));
-    part(saddle, "Spine", {-0.28f, -0.1f, 0.05f}, {0.02f, 0.5f, 0.04f}, rgb(0x2A1A0A));
-    part(saddle, "Spine", {0.29f, -0.36f, 0.05f}, {0.04f, 0.03f, 0.1f}, rgb(0xA0A0A0));
-    part(saddle, "Spine", {-0.29f, -0.36f, 0.05f}, {0.04f, 0.03f, 0.1f}, rgb(0xA0A0A0));
-    m.addSkinnedMesh("Saddle", std::move(saddle), m.addMaterial("Leather", vec4(1)));
 
     // Each rein runs from the bit to its handle; its vertices blend from the head to the handle along the
     // way, so moving a handle stretches the strap.
@@ -168,43 +167,56 @@ Model horse() {
         p.rootOffset = {0, 0.005f * s, 0};
         return p;
     });
-    addClip(m, "walk", 1.2f, [&](float u) { return gait(u, walk, 18, 40, 0.38f, 0.015f, 1.5f, 5); });
-    addClip(m, "trot", 0.7f, [&](float u) { return gait(u, trot, 24, 65, 0.45f, 0.04f, 2, 4); });
-    addClip(m, "gallop", 0.55f, [&](float u) { return gait(u, gallop, 35, 80, 0.45f, 0.08f, 6, 10); });
-    addClip(m, "back", 1.4f, [&](float u) { return gait(1 - u, walk, 14, 35, 0.4f, 0.012f, 1.5f, 3); });
-    addClip(m, "jump", 1.0f, [](float u) {
-        Pose stand, gather, lift, air, land;
-        gather.rootOffset = {0, -0.08f, 0};
-        gather["Pelvis"] = {8, 0, 0};
-        for (const char* l : {"BackLeft", "BackRight"}) {
-            gather[std::string(l) + "UpperLeg"] = {-25, 0, 0};
-            gather[std::string(l) + "LowerLeg"] = {-20, 0, 0};
-        }
-        lift.rootOffset = {0, 0.35f, 0};
-        lift["Pelvis"] = {-18, 0, 0};
-        air.rootOffset = {0, 0.55f, 0};
-        for (const char* l : {"FrontLeft", "FrontRight"}) {
-            lift[std::string(l) + "UpperLeg"] = {-60, 0, 0};
-            lift[std::string(l) + "LowerLeg"] = {110, 0, 0};
-            air[std::string(l) + "UpperLeg"] = {-45, 0, 0};
-            air[std::string(l) + "LowerLeg"] = {90, 0, 0};
-        }
-        for (const char* l : {"BackLeft", "BackRight"}) {
-            air[std::string(l) + "UpperLeg"] = {40, 0, 0};
-            air[std::string(l) + "LowerLeg"] = {-30, 0, 0};
-        }
-        land.rootOffset = {0, 0.05f, 0};
-        land["Pelvis"] = {12, 0, 0};
-        return keyed({{0, stand}, {0.2f, gather}, {0.4f, lift}, {0.65f, air}, {0.85f, land}, {1, stand}}, u);
-    });
-    addClip(m, "swim", 1.0f, [&](float u) {
-        Pose p = gait(u, trot, 30, 70, 0.5f, 0.03f, 0, 0);
-        p.rootOffset.y -= 0.9f;
-        p["Pelvis"] = {-8, 0, 0};
-        p["Neck"] = {-15, 0, 0};
-        p["Head"] = {-10, 0, 0};
-        return p;
-    });
+    // Gaits carry the pelvis over the ground at their speed (m/s): the root motion.
+    auto travel = [](float speed, float seconds, std::function<Pose(float)> f) {
+        return [=](float u) {
+            Pose p = f(u);
+            p.rootOffset.z += speed * seconds * u;
+            return p;
+        };
+    };
+    addClip(m, "walk", 1.2f,
+            travel(1.7f, 1.2f, [&](float u) { return gait(u, walk, 18, 40, 0.38f, 0.015f, 1.5f, 5); }));
+    addClip(m, "trot", 0.7f,
+            travel(3.5f, 0.7f, [&](float u) { return gait(u, trot, 24, 65, 0.45f, 0.04f, 2, 4); }));
+    addClip(m, "gallop", 0.55f,
+            travel(8.0f, 0.55f, [&](float u) { return gait(u, gallop, 35, 80, 0.45f, 0.08f, 6, 10); }));
+    addClip(m, "back", 1.4f,
+            travel(-1.2f, 1.4f, [&](float u) { return gait(1 - u, walk, 14, 35, 0.4f, 0.012f, 1.5f, 3); }));
+    addClip(m, "jump", 1.0f, travel(3.0f, 1.0f, [](float u) {
+                Pose stand, gather, lift, air, land;
+                gather.rootOffset = {0, -0.08f, 0};
+                gather["Pelvis"] = {8, 0, 0};
+                for (const char* l : {"BackLeft", "BackRight"}) {
+                    gather[std::string(l) + "UpperLeg"] = {-25, 0, 0};
+                    gather[std::string(l) + "LowerLeg"] = {-20, 0, 0};
+                }
+                lift.rootOffset = {0, 0.35f, 0};
+                lift["Pelvis"] = {-18, 0, 0};
+                air.rootOffset = {0, 0.55f, 0};
+                for (const char* l : {"FrontLeft", "FrontRight"}) {
+                    lift[std::string(l) + "UpperLeg"] = {-60, 0, 0};
+                    lift[std::string(l) + "LowerLeg"] = {110, 0, 0};
+                    air[std::string(l) + "UpperLeg"] = {-45, 0, 0};
+                    air[std::string(l) + "LowerLeg"] = {90, 0, 0};
+                }
+                for (const char* l : {"BackLeft", "BackRight"}) {
+                    air[std::string(l) + "UpperLeg"] = {40, 0, 0};
+                    air[std::string(l) + "LowerLeg"] = {-30, 0, 0};
+                }
+                land.rootOffset = {0, 0.05f, 0};
+                land["Pelvis"] = {12, 0, 0};
+                return keyed(
+                    {{0, stand}, {0.2f, gather}, {0.4f, lift}, {0.65f, air}, {0.85f, land}, {1, stand}}, u);
+            }));
+    addClip(m, "swim", 1.0f, travel(1.5f, 1.0f, [&](float u) {
+                Pose p = gait(u, trot, 30, 70, 0.5f, 0.03f, 0, 0);
+                p.rootOffset.y -= 0.9f;
+                p["Pelvis"] = {-8, 0, 0};
+                p["Neck"] = {-15, 0, 0};
+                p["Head"] = {-10, 0, 0};
+                return p;
+            }));
     return m;
 }
 

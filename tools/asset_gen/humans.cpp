@@ -107,13 +107,22 @@ class Figure {
         pair(body, "LowerArm", {0, foreLow, 0}, {0.07f, 0.27f, 0.07f}, l.skin);
         pair(body, "Hand", {0, -0.05f, 0.005f}, {0.07f, 0.11f, 0.045f}, l.skin);
         pair(body, "Foot", {0, -0.02f, 0.05f}, {0.085f, 0.055f, 0.21f}, l.skin);
-        m_.addSkinnedMesh("Body", std::move(body), m_.addMaterial("Skin", vec4(1)));
+        // The player's garments are meshes of their own with their own materials, for the wardrobe to show,
+        // hide and recolour; a pedestrian's are baked into its body, so it is drawn in one call.
+        auto garment = [&](const char* name, Mesh mesh, vec3 color) {
+            if (player) {
+                m_.addSkinnedMesh(name, std::move(mesh), m_.addMaterial(name, vec4(color, 1)));
+                return;
+            }
+            for (vec3& c : mesh.colors) c *= color;
+            body.append(mesh);
+        };
 
         Mesh top;
         part(top, "Chest", {0, 0.1f, 0}, {0.34f, 0.285f, 0.195f}, white);
         part(top, "Spine", {0, 0.07f, 0}, {0.30f, 0.22f, 0.175f}, white);
         pair(top, "UpperArm", {0, -0.06f, 0}, {0.10f, 0.16f, 0.10f}, white);
-        m_.addSkinnedMesh("Top", std::move(top), m_.addMaterial("Top", vec4(l.top, 1)));
+        garment("Top", std::move(top), l.top);
 
         Mesh bottom;
         part(bottom, "Hips", {0, -0.02f, 0}, {0.30f, 0.17f, 0.185f}, white);
@@ -125,36 +134,40 @@ class Figure {
             pair(bottom, "UpperLeg", {0, -0.2f, 0}, {0.13f, 0.48f, 0.14f}, white);
             pair(bottom, "LowerLeg", {0, -0.2f, 0}, {0.11f, 0.44f, 0.115f}, white);
         }
-        m_.addSkinnedMesh("Bottom", std::move(bottom), m_.addMaterial("Bottom", vec4(l.bottom, 1)));
+        garment("Bottom", std::move(bottom), l.bottom);
 
         Mesh shoes;
         pair(shoes, "Foot", {0, -0.025f, 0.05f}, {0.10f, 0.075f, 0.25f}, white);
-        m_.addSkinnedMesh("Shoes", std::move(shoes), m_.addMaterial("Shoes", vec4(l.shoes, 1)));
+        garment("Shoes", std::move(shoes), l.shoes);
 
         Mesh hair;
         part(hair, "Head", {0, 0.245f, -0.005f}, {0.205f, 0.05f, 0.225f}, white);
         part(hair, "Head", {0, l.longHair ? 0.10f : 0.16f, -0.1f},
              {0.205f, l.longHair ? 0.32f : 0.17f, 0.04f}, white);
-        m_.addSkinnedMesh("Hair", std::move(hair), m_.addMaterial("Hair", vec4(l.hair, 1)));
+        garment("Hair", std::move(hair), l.hair);
 
         if (player || l.hat) {
             Mesh hat;
             part(hat, "Head", {0, 0.26f, 0}, {0.215f, 0.08f, 0.235f}, white);
             part(hat, "Head", {0, 0.225f, 0.15f}, {0.2f, 0.02f, 0.12f}, white);
-            m_.addSkinnedMesh("Hat", std::move(hat), m_.addMaterial("Hat", vec4(l.hatColor, 1)));
+            garment("Hat", std::move(hat), l.hatColor);
         }
-        if (!player) return;
+        if (!player) {
+            m_.addSkinnedMesh("Body", std::move(body), m_.addMaterial("Skin", vec4(1)));
+            return;
+        }
         Mesh gloves;
         pair(gloves, "Hand", {0, -0.05f, 0.005f}, {0.085f, 0.12f, 0.06f}, white);
-        m_.addSkinnedMesh("Gloves", std::move(gloves), m_.addMaterial("Gloves", vec4(rgb(0x303030), 1)));
+        garment("Gloves", std::move(gloves), rgb(0x303030));
         Mesh eyes;
         part(eyes, "Head", {0.045f, 0.15f, 0.118f}, {0.065f, 0.045f, 0.015f}, white);
         part(eyes, "Head", {-0.045f, 0.15f, 0.118f}, {0.065f, 0.045f, 0.015f}, white);
         part(eyes, "Head", {0, 0.155f, 0.118f}, {0.04f, 0.012f, 0.012f}, white);
-        m_.addSkinnedMesh("Eyes", std::move(eyes), m_.addMaterial("Eyes", vec4(rgb(0x101010), 1)));
+        garment("Eyes", std::move(eyes), rgb(0x101010));
         Mesh mask;
         part(mask, "Head", {0, 0.07f, 0.105f}, {0.2f, 0.1f, 0.03f}, white);
-        m_.addSkinnedMesh("Mask", std::move(mask), m_.addMaterial("Mask", vec4(rgb(0xE8E8E8), 1)));
+        garment("Mask", std::move(mask), rgb(0xE8E8E8));
+        m_.addSkinnedMesh("Body", std::move(body), m_.addMaterial("Skin", vec4(1)));
     }
 
   private:
@@ -257,8 +270,18 @@ void humanClips(Model& m, float scale, bool player) {
     auto clip = [&](const char* name, float seconds, std::function<Pose(float)> f) {
         addClip(m, name, seconds, scaled(std::move(f)));
     };
+    // A gait that carries the hips forward at `speed` (m/s, for a figure of scale 1): the root motion.
+    auto travel = [](float speed, float seconds, std::function<Pose(float)> f) {
+        return [=](float u) {
+            Pose p = f(u);
+            p.rootOffset.z += speed * seconds * u;
+            return p;
+        };
+    };
 
-    clip("idle", 2.0f, [](float u) {
+    // One walking cycle long: a blend of idle, walk and run takes its first clip's length, and each clip plays
+    // over it, so idle must not slow the others down.
+    clip("idle", 1.0f, [](float u) {
         Pose p = standing();
         float s = std::sin(kTau * u);
         p["Chest"] = {2 * s, 0, 0};
@@ -267,8 +290,8 @@ void humanClips(Model& m, float scale, bool player) {
         arm(p, "Right", 1.5f * s, 6 + s, -8);
         return p;
     });
-    clip("walk", 1.0f, [](float u) { return gait(u, 25, 35, 20, -15, 3, 0.02f); });
-    clip("run", 0.7f, [](float u) { return gait(u, 42, 85, 45, -85, 12, 0.04f); });
+    clip("walk", 1.0f, travel(1.5f, 1.0f, [](float u) { return gait(u, 25, 35, 20, -15, 3, 0.02f); }));
+    clip("run", 0.7f, travel(4.0f, 0.7f, [](float u) { return gait(u, 42, 85, 45, -85, 12, 0.04f); }));
     clip("jump", 0.8f, [](float u) {
         Pose crouch = crouching(), up = standing(), tuck = standing(), land = standing();
         crouch.rootOffset.y = -0.22f;
@@ -319,16 +342,16 @@ void humanClips(Model& m, float scale, bool player) {
         p["Chest"] = {2 * std::sin(kTau * u), 0, 0};
         return p;
     });
-    clip("crouch_walk", 1.2f, [](float u) {
-        Pose p = crouching();
-        float s = std::sin(kTau * u), c = std::cos(kTau * u);
-        leg(p, "Left", -80 - 22 * s, 120 + 15 * std::max(0.0f, c), -45 + 10 * s, 6);
-        leg(p, "Right", -80 + 22 * s, 120 + 15 * std::max(0.0f, -c), -45 - 10 * s, 6);
-        arm(p, "Left", -35 + 15 * s, 12, -45);
-        arm(p, "Right", -35 - 15 * s, 12, -45);
-        p.rootOffset.y += 0.015f * std::cos(2 * kTau * u);
-        return p;
-    });
+    clip("crouch_walk", 1.2f, travel(0.8f, 1.2f, [](float u) {
+             Pose p = crouching();
+             float s = std::sin(kTau * u), c = std::cos(kTau * u);
+             leg(p, "Left", -80 - 22 * s, 120 + 15 * std::max(0.0f, c), -45 + 10 * s, 6);
+             leg(p, "Right", -80 + 22 * s, 120 + 15 * std::max(0.0f, -c), -45 - 10 * s, 6);
+             arm(p, "Left", -35 + 15 * s, 12, -45);
+             arm(p, "Right", -35 - 15 * s, 12, -45);
+             p.rootOffset.y += 0.015f * std::cos(2 * kTau * u);
+             return p;
+         }));
     // Stepping on the spot while the motor turns the body; the torso leads into the turn (+y turns left).
     for (auto [name, sign] : {std::pair{"turn_left", 1.0f}, std::pair{"turn_right", -1.0f}})
         clip(name, 1.0f, [sign](float u) {
@@ -385,20 +408,20 @@ void humanClips(Model& m, float scale, bool player) {
         p.rootOffset.y += 0.01f * std::sin(2 * kTau * u);
         return p;
     });
-    clip("swim", 1.2f, [](float u) {
-        Pose p;
-        p["Hips"] = {80, 0, 0};
-        p.rootOffset = {0, -0.5f, 0};
-        float stroke = 360 * u;
-        arm(p, "Left", -stroke, 15, -20);
-        arm(p, "Right", -stroke - 180, 15, -20);
-        float kick = 15 * std::sin(2 * kTau * u);
-        leg(p, "Left", kick, 15, 30);
-        leg(p, "Right", -kick, 15, 30);
-        p["Head"] = {-55, 20 * std::sin(kTau * u), 0};
-        p["Spine"] = {0, 8 * std::sin(kTau * u), 0};
-        return p;
-    });
+    clip("swim", 1.2f, travel(1.2f, 1.2f, [](float u) {
+             Pose p;
+             p["Hips"] = {80, 0, 0};
+             p.rootOffset = {0, -0.5f, 0};
+             float stroke = 360 * u;
+             arm(p, "Left", -stroke, 15, -20);
+             arm(p, "Right", -stroke - 180, 15, -20);
+             float kick = 15 * std::sin(2 * kTau * u);
+             leg(p, "Left", kick, 15, 30);
+             leg(p, "Right", -kick, 15, 30);
+             p["Head"] = {-55, 20 * std::sin(kTau * u), 0};
+             p["Spine"] = {0, 8 * std::sin(kTau * u), 0};
+             return p;
+         }));
     clip("fit1", 2.4f, [](float u) {  // barbell curls with both hands
         float lift = 0.5f - 0.5f * std::cos(kTau * u);
         Pose p = standing();

@@ -98,6 +98,13 @@ int Model::addSkinnedMesh(const std::string& name, Mesh mesh, int material) {
     return n;
 }
 
+Mesh& Model::meshOf(const std::string& nodeName) {
+    int n = find(nodeName);
+    if (n < 0 || nodes_[static_cast<size_t>(n)].mesh < 0)
+        throw std::logic_error("no mesh node \"" + nodeName + "\"");
+    return meshes_[static_cast<size_t>(nodes_[static_cast<size_t>(n)].mesh)].mesh;
+}
+
 int Model::find(const std::string& name) const {
     for (size_t i = 0; i < nodes_.size(); ++i)
         if (nodes_[i].name == name) return static_cast<int>(i);

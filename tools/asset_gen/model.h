@@ -91,6 +91,8 @@ class Model {
     void addClip(Clip clip) { clips_.push_back(std::move(clip)); }
 
     Node& node(int i) { return nodes_[static_cast<size_t>(i)]; }
+    // The mesh a node carries, to add geometry in that node's frame (fewer nodes, fewer draws).
+    Mesh& meshOf(const std::string& nodeName);
     const std::vector<Node>& nodes() const { return nodes_; }
     const std::vector<int>& skin() const { return skin_; }
     const std::vector<MeshEntry>& meshes() const { return meshes_; }

@@ -37,9 +37,15 @@ std::vector<glm::mat4> pose(const Model& m, const Clip* clip, float t) {
         for (const Channel& ch : clip->channels) {
             vec4 a = ch.values[k], b = ch.values[k1];
             Node& n = nodes[static_cast<size_t>(ch.node)];
-            if (ch.translation)
+            if (ch.translation) {
+                // As a root-motion state shows it: the root travels with the object, so it stays put here.
+                vec3 rest = n.translation;
                 n.translation = glm::mix(vec3(a), vec3(b), f);
-            else
+                if (!m.skin().empty() && ch.node == m.skin().front()) {
+                    n.translation.x = rest.x;
+                    n.translation.z = rest.z;
+                }
+            } else
                 n.rotation = glm::slerp(quat(a.w, a.x, a.y, a.z), quat(b.w, b.x, b.y, b.z), f);
         }
     }

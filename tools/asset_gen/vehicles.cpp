@@ -11,7 +11,8 @@ namespace assets {
 
 namespace {
 
-const vec3 kTyre = rgb(0x1C1C1C), kHub = rgb(0xB8B8B8), kTrim = rgb(0x262626), kGlass = rgb(0x9EC4D8);
+// Glass is opaque and tinted, drawn with the body: no sorting of see-through faces, and one draw fewer.
+const vec3 kTyre = rgb(0x1C1C1C), kHub = rgb(0xB8B8B8), kTrim = rgb(0x262626), kGlass = rgb(0x6E8FA6);
 const vec3 kHeadlight = rgb(0xFFF4C8), kTaillight = rgb(0xC81E1E), kSeat = rgb(0x303030);
 
 struct CarSpec {
@@ -26,8 +27,6 @@ struct CarSpec {
 
 int flatMaterial(Model& m) { return m.addMaterial("Flat", vec4(1)); }
 
-int glassMaterial(Model& m) { return m.addMaterial("Glass", vec4(1, 1, 1, 0.55f)); }
-
 void addWheels(Model& m, int mat, float radius, float width, float track, float wheelbase) {
     struct W {
         const char* name;
@@ -40,16 +39,26 @@ void addWheels(Model& m, int mat, float radius, float width, float track, float 
     }
 }
 
-// The driver's seat on the left and the steering wheel before it; the wheel turns about its own y axis.
-void addCockpit(Model& m, int mat, vec3 seat, float wheelReach = 0.45f, float wheelRadius = 0.17f) {
-    Mesh s;
-    box(s, {{0, 0.05f, 0}}, {0.5f, 0.12f, 0.5f}, kSeat);
-    box(s, {{0, 0.35f, -0.25f}, euler(-10, 0, 0)}, {0.5f, 0.6f, 0.1f}, kSeat);
-    m.addMeshNode("Seat", std::move(s), mat, -1, seat);
+// The driver's seat on the left and the steering wheel before it; the wheel turns about its own y axis. The
+// seat is drawn with the body and its node only marks the place; so is the wheel of a closed cabin, where
+// nobody sees it through the tinted glass.
+enum class Cabin { Closed, Open };
+void addCockpit(Model& m, int mat, vec3 seat, Cabin cabin, float wheelReach = 0.45f,
+                float wheelRadius = 0.17f) {
+    Mesh& body = m.meshOf("Body");
+    box(body, {seat + vec3(0, 0.05f, 0)}, {0.5f, 0.12f, 0.5f}, kSeat);
+    box(body, {seat + vec3(0, 0.35f, -0.25f), euler(-10, 0, 0)}, {0.5f, 0.6f, 0.1f}, kSeat);
+    m.addNode("Seat", -1, seat);
+    vec3 at = seat + vec3(0, 0.45f, wheelReach);
+    quat tilt = euler(65, 0, 0);
+    if (cabin == Cabin::Closed) {
+        m.addNode("SteeringWheel", -1, at, tilt);
+        return;
+    }
     Mesh w;
     torus(w, {}, wheelRadius, 0.02f, 12, 4, kTrim);
     box(w, {}, {wheelRadius * 2, 0.03f, 0.03f}, kTrim);
-    m.addMeshNode("SteeringWheel", std::move(w), mat, -1, seat + vec3(0, 0.45f, wheelReach), euler(65, 0, 0));
+    m.addMeshNode("SteeringWheel", std::move(w), mat, -1, at, tilt);
 }
 
 // Doors hang on their front edge: the node sits on the hinge and the door swings about its y axis.
@@ -104,18 +113,19 @@ Model car(const CarSpec& c, const std::function<void(Model&, Mesh& body, int mat
     Mesh glass;
     frustum(glass, {{0, cabinY, c.cabinZ}}, {c.width * 0.86f, c.cabinLength}, {c.width * 0.8f, c.cabinTop},
             c.cabinHeight, kGlass, c.cabinShift);
-    m.addMeshNode("Windows", std::move(glass), glassMaterial(m));
+    m.meshOf("Body").append(glass);
 
     addWheels(m, mat, c.wheelRadius, 0.24f, c.track, c.wheelbase);
     addDoors(m, mat, c, c.cabinLength * 0.5f, c.cabinZ + c.cabinLength * 0.1f);
-    addCockpit(m, mat, {0.38f, y0 + 0.1f, c.cabinZ - 0.1f});
+    addCockpit(m, mat, {0.38f, y0 + 0.1f, c.cabinZ - 0.1f}, Cabin::Closed);
     return m;
 }
 
-void lightBar(Model& m, int mat, vec3 at, float width) {
-    Mesh bar;
-    box(bar, {}, {width, 0.08f, 0.22f}, kTrim);
-    int node = m.addMeshNode("LightBar", std::move(bar), mat, -1, at);
+// The bar's base is drawn with the body; the two lamps are nodes of their own with their own materials, so
+// the game can flash them.
+void lightBar(Model& m, Mesh& body, vec3 at, float width) {
+    box(body, {at}, {width, 0.08f, 0.22f}, kTrim);
+    int node = m.addNode("LightBar", -1, at);
     Mesh red, blue;
     box(red, {}, {width * 0.45f, 0.1f, 0.2f}, vec3(1));
     box(blue, {}, {width * 0.45f, 0.1f, 0.2f}, vec3(1));
@@ -131,12 +141,12 @@ void lightBar(Model& m, int mat, vec3 at, float width) {
 Model policeCar(CarSpec c, float barWidth) {
     c.paint = rgb(0x1A1E2A);
     c.roof = rgb(0xF0F0F0);
-    Model m = car(c, [&](Model& model, Mesh& body, int mat) {
+    Model m = car(c, [&](Model& model, Mesh& body, int) {
         for (float sx : {1.0f, -1.0f})
             box(body, {{sx * (c.width / 2 - 0.025f), c.clearance + c.bodyHeight * 0.55f, c.length * 0.3f}},
                 {0.02f, c.bodyHeight * 0.35f, c.length * 0.25f}, rgb(0xF0F0F0));
-        lightBar(model, mat, {0, c.clearance + c.bodyHeight + c.cabinHeight + 0.09f, c.cabinZ + c.cabinShift},
-                 barWidth);
+        lightBar(model, body,
+                 {0, c.clearance + c.bodyHeight + c.cabinHeight + 0.09f, c.cabinZ + c.cabinShift}, barWidth);
     });
     return m;
 }
@@ -162,9 +172,8 @@ Model bike() {
         wheel(w, {}, r, 0.14f, kTyre, kHub);
         m.addMeshNode(name, std::move(w), mat, -1, {0, r, z});
     }
-    Mesh seat;
-    box(seat, {{0, 0.03f, 0}}, {0.24f, 0.06f, 0.4f}, kSeat);
-    m.addMeshNode("Seat", std::move(seat), mat, -1, {0, 0.8f, -0.22f});
+    box(m.meshOf("Body"), {{0, 0.83f, -0.22f}}, {0.24f, 0.06f, 0.4f}, kSeat);
+    m.addNode("Seat", -1, {0, 0.8f, -0.22f});
     Mesh bar;
     box(bar, {}, {0.6f, 0.03f, 0.03f}, kTrim);
     box(bar, {{0.27f, 0, 0}}, {0.06f, 0.045f, 0.045f}, kSeat);
@@ -186,9 +195,8 @@ Model quadBike() {
     box(body, {{0, 0.48f, -0.9f}}, {0.5f, 0.08f, 0.04f}, kTaillight);
     m.addMeshNode("Body", std::move(body), mat);
     addWheels(m, mat, 0.27f, 0.22f, 1.0f, 1.15f);
-    Mesh seat;
-    box(seat, {{0, 0.05f, 0}}, {0.34f, 0.1f, 0.55f}, kSeat);
-    m.addMeshNode("Seat", std::move(seat), mat, -1, {0, 0.82f, -0.28f});
+    box(m.meshOf("Body"), {{0, 0.87f, -0.28f}}, {0.34f, 0.1f, 0.55f}, kSeat);
+    m.addNode("Seat", -1, {0, 0.82f, -0.28f});
     Mesh bar;
     box(bar, {}, {0.7f, 0.035f, 0.035f}, kTrim);
     box(bar, {{0, -0.12f, 0}}, {0.05f, 0.25f, 0.05f}, kTrim);
@@ -228,10 +236,10 @@ Model wedgeTruck() {
     Mesh glass;
     frustum(glass, {{0, y1 + 0.42f, 0.3f}}, {c.width - 0.1f, 1.6f}, {c.width - 0.32f, 0.6f}, 0.74f, kGlass,
             -0.3f);
-    m.addMeshNode("Windows", std::move(glass), glassMaterial(m));
+    m.meshOf("Body").append(glass);
     addWheels(m, mat, c.wheelRadius, 0.3f, c.track, c.wheelbase);
     addDoors(m, mat, c, 1.2f, 0.1f);
-    addCockpit(m, mat, {0.42f, c.clearance + 0.15f, -0.1f});
+    addCockpit(m, mat, {0.42f, c.clearance + 0.15f, -0.1f}, Cabin::Closed);
     return m;
 }
 
@@ -264,7 +272,7 @@ Model truck() {
     m.addMeshNode("Body", std::move(body), mat);
     Mesh glass;
     box(glass, {{0, 1.95f, 3.4f}}, {c.width - 0.2f, 0.6f, 0.65f}, kGlass);
-    m.addMeshNode("Windows", std::move(glass), glassMaterial(m));
+    m.meshOf("Body").append(glass);
     addWheels(m, mat, wheelR, 0.4f, 1.9f, 4.2f);
     for (int side = 0; side < 2; ++side) {
         float sx = side == 0 ? 1.0f : -1.0f;
@@ -273,13 +281,12 @@ Model truck() {
         box(d, {{0.05f * sx, 0.6f, -0.8f}}, {0.03f, 0.05f, 0.16f}, kTrim);
         m.addMeshNode(side == 0 ? "DoorL" : "DoorR", std::move(d), mat, -1, {sx * c.width / 2, 0.9f, 3.6f});
     }
-    addCockpit(m, mat, {0.5f, 1.3f, 2.7f}, 0.5f, 0.22f);
-    // Where the cargo sits on the bed, front to back: each holder is a pallet.
+    addCockpit(m, mat, {0.5f, 1.3f, 2.7f}, Cabin::Closed, 0.5f, 0.22f);
+    // Where the cargo sits on the bed, front to back: a pallet drawn with the body, and a holder node on it.
     for (int i = 0; i < 3; ++i) {
-        Mesh pallet;
-        box(pallet, {{0, 0.06f, 0}}, {1.8f, 0.12f, 1.4f}, rgb(0xB08850));
-        m.addMeshNode("CargoHolder" + std::to_string(i + 1), std::move(pallet), mat, -1,
-                      {0, 1.03f, 0.6f - 1.7f * static_cast<float>(i)});
+        vec3 at(0, 1.03f, 0.6f - 1.7f * static_cast<float>(i));
+        box(m.meshOf("Body"), {at + vec3(0, 0.06f, 0)}, {1.8f, 0.12f, 1.4f}, rgb(0xB08850));
+        m.addNode("CargoHolder" + std::to_string(i + 1), -1, at + vec3(0, 0.12f, 0));
     }
     return m;
 }
@@ -305,7 +312,7 @@ Model helicopter() {
     m.addMeshNode("Body", std::move(body), mat);
     Mesh glass;
     sphere(glass, {{0, 1.55f, 1.25f}}, {0.8f, 0.62f, 0.95f}, 4, 10, kGlass);
-    m.addMeshNode("Windows", std::move(glass), glassMaterial(m));
+    m.meshOf("Body").append(glass);
     Mesh rotor;
     cylinder(rotor, {}, 0.18f, 0.12f, 8, kTrim);
     for (int b = 0; b < 4; ++b) {
@@ -319,7 +326,7 @@ Model helicopter() {
     box(tail, {{0.06f, 0, 0}}, {0.03f, 0.12f, 1.1f}, rgb(0x181818));
     m.addMeshNode("TailRotor", std::move(tail), mat, -1, {0.12f, 1.85f, -4.1f});
     m.addNode("Muzzle", -1, {0, 0.72f, 2.42f});
-    addCockpit(m, mat, {0.35f, 0.85f, 0.8f}, 0.45f, 0.05f);
+    addCockpit(m, mat, {0.35f, 0.85f, 0.8f}, Cabin::Closed, 0.45f, 0.05f);
     return m;
 }
 
@@ -339,10 +346,9 @@ Model balloon() {
         for (float sz : {1.0f, -1.0f})
             box(basket, {{sx * 0.65f, 2.0f, sz * 0.65f}, euler(-sz * 18, 0, sx * 18)}, {0.03f, 2.2f, 0.03f},
                 rgb(0x3A3A3A));
+    cylinder(basket, {{0, 2.9f, 0}}, 0.25f, 0.3f, 8, rgb(0x707070));  // the burner
     m.addMeshNode("Basket", std::move(basket), mat);
-    Mesh burner;
-    cylinder(burner, {}, 0.25f, 0.3f, 8, rgb(0x707070));
-    int b = m.addMeshNode("Burner", std::move(burner), mat, -1, {0, 2.9f, 0});
+    int b = m.addNode("Burner", -1, {0, 2.9f, 0});
     Mesh flame;
     cone(flame, {{0, 0.35f, 0}}, 0.18f, 0.6f, 6, vec3(1));
     m.addMeshNode("Flame", std::move(flame), m.addMaterial("Flame", vec4(1, 0.6f, 0.1f, 1), {1, 0.55f, 0.1f}),
@@ -371,12 +377,12 @@ Model ship() {
     Mesh glass;
     box(glass, {{0, 1.85f, 0.52f}}, {1.9f, 0.5f, 0.05f}, kGlass);
     for (float sx : {1.0f, -1.0f}) box(glass, {{sx * 1.0f, 1.85f, -0.8f}}, {0.04f, 0.45f, 2.2f}, kGlass);
-    m.addMeshNode("Windows", std::move(glass), glassMaterial(m));
+    m.meshOf("Body").append(glass);
     Mesh prop;
     for (int b = 0; b < 3; ++b)
         box(prop, {{0, 0, 0}, euler(0, 0, 120.0f * static_cast<float>(b))}, {0.08f, 0.5f, 0.03f}, kHub);
     m.addMeshNode("Propeller", std::move(prop), mat, -1, {0, 0.1f, -4.1f});
-    addCockpit(m, mat, {0.4f, 1.15f, 0.9f}, 0.4f, 0.22f);
+    addCockpit(m, mat, {0.4f, 1.15f, 0.9f}, Cabin::Open, 0.4f, 0.22f);
     return m;
 }
 
