@@ -44,15 +44,16 @@ clips at four instants into pictures. A model is named by its path without the e
 - Vehicles stand on the ground with their origin under their middle. Wheels turn about their node's x axis,
   doors about their hinge node's y axis, rotors about the y axis (main rotor) and x axis (tail rotor), the
   steering wheel and handlebars about their node's y axis. Nodes that only mark a place carry no mesh (their
-  look is drawn with the body): `Seat` (where the driver sits), the `SteeringWheel` of a closed cabin, `Muzzle` (the gun's tip, pointing along +Z),
-  `CargoHolder1`..`3` (on the truck's pallets), `LightBar` (its lamps `LightRed` and `LightBlue` are meshes
-  with their own materials), the balloon's `Burner` (its `Flame` is a mesh of its own).
+  look is drawn with the body): `Seat` (where the driver sits), the `SteeringWheel` of a closed cabin,
+  `Muzzle` (the gun's tip, pointing along +Z), `CargoHolder1`..`3` (on the truck's pallets), `LightBar` (its
+  lamps `LightRed` and `LightBlue` are meshes with their own materials), the balloon's `Burner` (its `Flame`
+  is a mesh of its own).
 - Skinned models (the people and the horse) have one skin; every vertex follows one joint or blends two.
   Locomotion clips carry their top joint (`Hips`, the horse's `Pelvis`) forward at the gait's speed, for
   states with `"rootMotion": "clip"`: `walk` 1.5 m/s, `run` 4, `crouch_walk` 0.8, `swim` 1.2 (for a figure
   of 1.8 m; the others in proportion); the horse's `walk` 1.7, `trot` 3.5, `gallop` 8, `back` -1.2 (backward),
-  `swim` 1.5, and its `jump` 3 m over the leap. Every other clip stays on the spot.
-Looping clips end on their first pose. The people share one humanoid skeleton whose joints carry the
+  `swim` 1.5, and its `jump` 3 m over the leap. Every other clip stays on the spot. Looping clips end on
+  their first pose (and, for a gait, one stride ahead). The people share one humanoid skeleton whose joints carry the
   animator's humanoid bone names; each hand has a child joint (`LeftHandTip`, `RightHandTip`) so the palm is
   the midpoint of the hand and its child.
 - The player's garments are separate skinned meshes named after the wardrobe's parts (`Top`, `Bottom`,
