@@ -18,11 +18,18 @@ assets::Bytes readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The generator's own files: models and audio whole, and the top of textures (textures/city/ is the city
+// generator's).
 std::set<std::string> filesUnder(const std::string& dir, const std::set<std::string>& extensions) {
     std::set<std::string> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(kContent / dir))
+    auto take = [&](const std::filesystem::directory_entry& e) {
         if (e.is_regular_file() && extensions.count(e.path().extension().string()))
             out.insert(std::filesystem::relative(e.path(), kContent).generic_string());
+    };
+    if (dir == "textures")
+        for (const auto& e : std::filesystem::directory_iterator(kContent / dir)) take(e);
+    else
+        for (const auto& e : std::filesystem::recursive_directory_iterator(kContent / dir)) take(e);
     return out;
 }
 
