@@ -28,7 +28,7 @@ namespace {
 constexpr int kInstanceFloats = 28;  // model matrix, colour, uv offset and scale, first joint
 constexpr GLuint kInstanceAttribs = 7;
 constexpr int kShadowSize = 1024;
-constexpr float kShadowDistance = 70;  // metres of view that cast and receive shadows
+constexpr float kShadowDistance = 50;  // metres of view that cast and receive shadows
 constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
 
