@@ -20,7 +20,7 @@ TEST(CityGenerator, TheShippedCityIsWhatTheLayoutMakes) {
     citygen::Layout layout = citygen::parseLayout(shippedLayout(), "content/city/layout.json");
     citygen::Files files = citygen::generateCity(layout);
     for (const char* f : {"resources/city/Core.json", "scenes/CityDistrictWest.scene.json",
-                          "meshes/city_West_facade.obj", "textures/city_facade.png"})
+                          "meshes/city_West_facade.obj", "textures/city/facade.png"})
         EXPECT_TRUE(files.count(f)) << f;
     std::vector<std::string> stale = citygen::staleFiles(files, MARROWVALE_CONTENT_DIR);
     EXPECT_TRUE(stale.empty()) << stale.size() << " generated files differ from the layout, the first "
