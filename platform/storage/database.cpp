@@ -200,6 +200,8 @@ Database::Database(const std::filesystem::path& path, const Options& options) : 
     }
 }
 
+void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
 Database::Database(Database&& other) noexcept
     : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
 

@@ -147,6 +147,8 @@ class Database {
         bool done_ = false;
     };
 
+    // How long a statement waits for another connection's lock before failing with Busy.
+    void setBusyTimeout(int ms);
     bool inTransaction() const;
     std::int64_t lastInsertRowId() const;
     int changes() const;
