@@ -164,8 +164,10 @@ void Preferences::open() {
         "key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'string')), "
         "value)");
     loadValues(*db_, values_);
-    // The game flushes every frame: a lock held elsewhere fails the flush at once instead of stalling it.
+    // The game flushes every frame: a lock held elsewhere fails the flush at once instead of stalling it, and
+    // the log is copied back into the database off the frame.
     db_->setBusyTimeout(0);
+    db_->checkpointInBackground();
     upsert_ = db_->prepare(
         "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
         "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
@@ -177,9 +179,8 @@ Preferences::~Preferences() {
     // A store whose folder was removed (a test's data directory) has nowhere left to write.
     std::error_code ec;
     if (!dirty() || !db_ || !std::filesystem::exists(path_, ec)) return;
-    retryAt_ = {};  // the last chance: no waiting out a pause after a failure
     try {
-        flush();
+        write(true);  // the last chance: no leaving it for later
     } catch (const std::exception& e) {
         // Never throw from a destructor; the unflushed changes are lost, so say so.
         warn("preferences: last flush of {} failed: {}", path_.string(), e.what());
@@ -289,7 +290,7 @@ void Preferences::flush() {
     const auto now = std::chrono::steady_clock::now();
     if (now < retryAt_) return;
     try {
-        write();
+        write(false);
     } catch (const StorageError& e) {
         retryAt_ = now + kRetryDelay;
         problem_ = savingProblem(e);
@@ -298,7 +299,9 @@ void Preferences::flush() {
     problem_.clear();
 }
 
-void Preferences::write() {
+void Preferences::write(bool wait) {
+    Database::WriteTurn turn(*db_, wait);
+    if (!turn.held()) return;
     Database::Transaction tx(*db_);
     if (cleared_) eraseAll_->run();
     for (const std::string& key : changed_) {

@@ -57,9 +57,11 @@ class Preferences {
     void deleteKey(const std::string& key);
     void deleteAll();
 
-    // Writes the changes since the last flush in one transaction; does nothing when there are none. On
-    // failure (StorageError) nothing is written and the changes stay pending: flushes in the next
-    // kRetryDelay do nothing, so a store locked by another program never stalls frame after frame.
+    // Writes the changes since the last flush in one transaction; does nothing when there are none. While
+    // the log is being copied back into the store (off this thread) the changes wait for the next flush
+    // rather than the frame for the copy. On failure (StorageError) nothing is written and the changes stay
+    // pending: flushes in the next kRetryDelay do nothing, so a store locked by another program never
+    // stalls frame after frame. The last flush, when the store closes, waits for its turn.
     void flush();
     bool dirty() const { return cleared_ || !changed_.empty(); }
     // Why changes are not reaching the disk, in words for the player; empty while saving works.
@@ -72,7 +74,8 @@ class Preferences {
     Preferences() = default;
     void open();
     void keepInMemory(const StorageError& why);
-    void write();
+    // The changes in one transaction; `wait` false leaves them pending while the log is being copied back.
+    void write(bool wait);
     void set(const std::string& key, Value value);
     const Value* find(const std::string& key) const;
 

@@ -274,6 +274,29 @@ TEST_F(PreferencesTest, LockedStoreFailsFastAndCatchesUpLater) {
     EXPECT_EQ(Preferences(file()).getInt("money"), 6);
 }
 
+// The log is copied back by a worker and starts over, so it stays small however long the game plays, and
+// every change still reaches the store (a flush that meets the copy leaves its changes for the next).
+TEST_F(PreferencesTest, LogIsCopiedBackOffTheFrameAndStaysBounded) {
+    Preferences p(file());
+    const std::filesystem::path wal = file().string() + "-wal";
+    std::uintmax_t largest = 0;
+    for (int i = 1; i <= 6000; ++i) {
+        p.setInt("money", i);
+        p.setString("name", std::to_string(i));
+        p.flush();
+        largest = std::max(largest, std::filesystem::file_size(wal));
+    }
+    for (int tries = 0; p.dirty() && tries < 1000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p.flush();
+    }
+    EXPECT_FALSE(p.dirty());
+    EXPECT_LT(largest, 8u << 20) << "6000 commits never copied back would be some 50 MB";
+    Preferences again(file());
+    EXPECT_EQ(again.getInt("money"), 6000);
+    EXPECT_EQ(again.getString("name"), "6000");
+}
+
 // A store that cannot be written keeps the game's values in memory for the run and says why; so does the
 // process store when the data folder itself is unusable.
 TEST_F(PreferencesTest, UnusableStoreOrFolderKeepsValuesInMemoryAndSaysWhy) {
