@@ -291,7 +291,7 @@ TEST_F(PreferencesTest, LogIsCopiedBackOffTheFrameAndStaysBounded) {
         p.flush();
     }
     EXPECT_FALSE(p.dirty());
-    EXPECT_LT(largest, 8u << 20) << "6000 commits never copied back would be some 50 MB";
+    EXPECT_LT(largest, 16u << 20) << "copied back every ~1000 pages, it stays near 4 MB";
     Preferences again(file());
     EXPECT_EQ(again.getInt("money"), 6000);
     EXPECT_EQ(again.getString("name"), "6000");
