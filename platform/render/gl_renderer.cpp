@@ -542,9 +542,9 @@ void GlRenderer::flushUi(unsigned tex, int mode, RenderStats& stats) {
 }
 
 namespace {
-void pushQuad(std::vector<auto>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+template <class V>
+void pushQuad(std::vector<V>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
               float v1, const Color& c) {
-    using V = typename std::remove_reference_t<decltype(out)>::value_type;
     V a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a},
         d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
     out.insert(out.end(), {a, b, d, a, d, e});

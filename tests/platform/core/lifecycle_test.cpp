@@ -157,6 +157,14 @@ TEST_F(LifecycleTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(engine().log().contains("Bank"));
 }
 
+TEST_F(LifecycleTest, TheLogKeepsOnlyItsLatestLines) {
+    Log log;
+    for (size_t i = 0; i < Log::kKeptLines + 5; ++i) log.write(LogLevel::Info, "line " + std::to_string(i));
+    EXPECT_EQ(log.lines().size(), Log::kKeptLines);
+    EXPECT_EQ(log.lines().front(), "line 5");
+    EXPECT_EQ(log.lines().back(), "line " + std::to_string(Log::kKeptLines + 4));
+}
+
 TEST_F(LifecycleTest, FindsByPathTagAndType) {
     SceneObject& root = engine().createObject("Canvas");
     SceneObject& phone = engine().createObject("Phone", &root.transform());

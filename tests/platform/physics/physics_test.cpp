@@ -434,7 +434,8 @@ TEST_F(PhysicsTest, RegisteredFieldsRoundTrip) {
         ASSERT_TRUE(t) << name;
         SceneObject& o = engine().createObject(name);
         auto made = t->create();
-        const std::type_info& dynamicType = typeid(*made);
+        const Component& madeRef = *made;
+        const std::type_info& dynamicType = typeid(madeRef);
         Component& c = o.attach(std::move(made), dynamicType);
         for (const FieldInfo& f : t->fields) {
             Json saved = f.access.save(&c);
