@@ -2,7 +2,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/storage/preferences.h"
 
 namespace game {
 
@@ -19,7 +18,7 @@ void GameControl::awake() { manager = this; }
 
 void GameControl::start() {
     driving = false;
-    testdriving = platform::prefs().getInt("testdriving", 0);
+    model().reload();
 }
 
 void GameControl::update() {
@@ -93,6 +92,16 @@ std::optional<DriveInput> GameControl::driveInput() {
     }
 }
 
+bool GameControl::writePlayerInput(VehicleInput& in) {
+    std::optional<DriveInput> d = driveInput();
+    if (!d) return false;
+    in.accel = d->accel;
+    in.steer = d->steer(in.steer);
+    in.brake = d->brake;
+    in.shift = d->shift;
+    return true;
+}
+
 EntryRequest GameControl::entryRequest() {
     switch (mode()) {
         case 1: {
@@ -146,8 +155,10 @@ std::optional<platform::Vec2> GameControl::lookInput() {
 
 void GameControl::describe(platform::TypeBuilder<GameControl>& t) {
     platform::defineEnum<ControlMode>({{"simple", 1}, {"touch", 2}});
-    t.field("testdriving", &GameControl::testdriving)
-        .field("testpanel", &GameControl::testpanel)
+    t.property<int>(
+        "testdriving", [](const GameControl& g) { return g.testdriving.value(); },
+        [](GameControl& g, int v) { g.testdriving = v; });
+    t.field("testpanel", &GameControl::testpanel)
         .field("controlMode", &GameControl::controlMode)
         .field("getInVehicle", &GameControl::getInVehicle)
         .field("getOutVehicle", &GameControl::getOutVehicle)

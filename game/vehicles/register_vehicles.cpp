@@ -1,7 +1,7 @@
 #include "game/vehicles/register_vehicles.h"
 
+#include "game/vehicles/driving_exam.h"
 #include "game/vehicles/game_control.h"
-#include "game/vehicles/test_drive.h"
 #include "platform/core/reflection.h"
 
 namespace game {

@@ -290,4 +290,13 @@ const StaticFieldInfo* findStatic(const std::string& className, const std::strin
     return t ? t->staticField(field) : nullptr;
 }
 
+bool invokeOnStatic(const std::string& className, const std::string& field, const std::string& action) {
+    const StaticFieldInfo* s = findStatic(className, field);
+    if (!s || !s->access.follow) return false;
+    auto* c = dynamic_cast<Component*>(s->access.follow(nullptr));
+    if (!c) return false;
+    ResolveContext ctx;
+    return invokeAction(*c, action, Json(), ctx);
+}
+
 }  // namespace platform

@@ -514,6 +514,11 @@ struct Codec<Binding> {
 // A registered static, by class and field name ("GameControl.driving", "Time.timeScale").
 const StaticFieldInfo* findStatic(const std::string& className, const std::string& field);
 
+// Runs an argument-free action on the component a registered static refers to (a scene-wide instance), by
+// names, as a binding would: code reaches a component of a layer above it without including it. False when
+// the static is empty or has no such action.
+bool invokeOnStatic(const std::string& className, const std::string& field, const std::string& action);
+
 // Adds a static read and written through functions (values that live in the engine, not in a variable).
 template <class V>
 void addStaticProperty(TypeInfo& info, const std::string& name, std::function<V()> get, std::function<void(V)> set) {

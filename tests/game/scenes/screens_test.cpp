@@ -3,9 +3,13 @@
 
 #include <unistd.h>
 
-#include "game/scenes/display_options.h"
+#include "game/scenes/aspect_ratio.h"
+#include "game/scenes/cam_far.h"
+#include "game/scenes/fps_display.h"
+#include "game/scenes/full_screen_option.h"
 #include "game/scenes/menu_script.h"
 #include "game/scenes/pause.h"
+#include "game/scenes/take_screenshot.h"
 #include "game/state/save.h"
 #include "game/state/save_system.h"
 #include "platform/audio/audio_system.h"
