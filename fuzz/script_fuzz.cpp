@@ -1,5 +1,5 @@
 // A scripted play, line by line, against the menu the program starts in. Each input may run a few seconds
-// of frames; screenshots are left out, since a fuzzed path could land anywhere on the disk.
+// of frames.
 #include <exception>
 #include <sstream>
 #include <stdexcept>
@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         engine->runFrame(1.0f / 60.0f);
     });
     platform::addModuleCommands(runner, *engine);
-    runner.addCommand("screenshot", [](const std::vector<platform::ScriptToken>&) {});
+    // Left out: commands that write files where a line says, or play on past the frame budget.
+    for (const char* command : {"screenshot", "state", "soak"})
+        runner.addCommand(command, [](const std::vector<platform::ScriptToken>&) {});
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     std::string line;
     try {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes every target (or the ones named) side by side for a long while, keeping the corpora between runs.
-#   tools/fuzz.sh [SECONDS] [TARGET ...]     (default 4 hours; targets: scene record record_payload script animator)
+#   tools/fuzz.sh [SECONDS] [TARGET ...]     (default 4 hours; targets: scene record record_payload script animator model)
 # A crash lands in build/clang/fuzz-artifacts/TARGET/: once understood and fixed, copy it to
 # fuzz/regressions/TARGET/ so every build replays it.
 set -euo pipefail
@@ -8,14 +8,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-14400}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene record record_payload script animator)
+[ ${#targets[@]} -gt 0 ] || targets=(scene record record_payload script animator model)
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 cmake --preset clang >/dev/null
 cmake --build --preset clang -j "$(nproc)"
 declare -A seeds=(
   [scene]="content/scenes content/resources tests/fixtures/content/scenes"
   [record]="fuzz/seeds/record" [record_payload]="fuzz/seeds/record_payload"
-  [script]="scripts tests/fixtures/scripts" [animator]="content/animation")
+  [script]="scripts tests/fixtures/scripts" [animator]="content/animation" [model]="fuzz/seeds/model")
 pids=()
 for t in "${targets[@]}"; do
     corpus=build/clang/fuzz-corpus/$t artifacts=build/clang/fuzz-artifacts/$t/

@@ -16,7 +16,7 @@ enum class LogLevel { Info, Warning, Error };
 class Log {
 public:
     // Only the latest lines are kept, so hours of play do not grow the log without end.
-    static constexpr size_t kKeptLines = 5000;
+    static constexpr size_t kKeptLines = 1000;
 
     void write(LogLevel level, std::string line);
     const std::deque<std::string>& lines() const { return lines_; }
