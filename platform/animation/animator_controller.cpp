@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/core/log.h"
 
@@ -339,8 +340,8 @@ std::shared_ptr<AnimatorController> AnimatorController::loadFromContent(const st
     if (!path) throw AnimationError("no state machine file content/" + rel);
     Json j;
     try {
-        j = Json::parse(ContentFolders::readFile(*path));
-    } catch (const Json::parse_error& e) {
+        j = parseBoundedJson(ContentFolders::readFile(*path));
+    } catch (const JsonError& e) {
         throw AnimationError(path->string() + ": " + e.what());
     }
     return parse(j, path->string());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
@@ -20,9 +21,9 @@ void Material::describe(RecordBuilder<Material>& b) {
 std::shared_ptr<Material> Material::parse(const std::string& text, const std::string& source) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw AssetError(source + ": not valid JSON: " + e.what());
+        j = parseBoundedJson(text);
+    } catch (const JsonError& e) {
+        throw AssetError(source + ": " + e.what());
     }
     auto m = std::make_shared<Material>();
     try {
