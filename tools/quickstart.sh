@@ -42,7 +42,8 @@ case "$mode" in
     cmake --preset dev >/dev/null
     cmake --build --preset dev -j "$jobs"
     ctest --preset dev -j "$jobs"
-    # Clang as the Android toolchain is, with the sanitizers: the suite, short fuzz runs, the soak bot.
+    # Clang as the Android toolchain is, with the sanitizers: the suites, short fuzz runs and the soak bot (the
+    # plays run in the dev build above).
     cmake --preset clang >/dev/null
     cmake --build --preset clang -j "$jobs"
     ctest --preset clang -j "$jobs"
