@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "game/ambient/register_ambient.h"
+#include "game/missions/register_missions.h"
 #include "game/player/register_player.h"
 #include "game/scenes/register_scenes.h"
 #include "game/services/register_services.h"
@@ -19,6 +20,7 @@ void registerAll() {
     registerPlayerTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
+    registerMissionsTypes();
 }
 
 }  // namespace game
