@@ -11,10 +11,14 @@ void FPSdisplay::describe(platform::TypeBuilder<FPSdisplay>& b) {
     b.field("deltaTime", &FPSdisplay::deltaTime);
 }
 
-void FPSdisplay::update() { deltaTime += (object().engine().time().deltaTime - deltaTime) * 0.1f; }
+void FPSdisplay::update() {
+    // A paused frame takes no game time: the last figure stays instead of decaying toward nothing.
+    float dt = object().engine().time().deltaTime;
+    if (dt > 0) deltaTime += (dt - deltaTime) * 0.1f;
+}
 
 std::string FPSdisplay::label(float dt) {
-    float fps = dt > 0 ? 1.0f / dt : 0.0f;
+    float fps = dt >= 1e-4f ? 1.0f / dt : 0.0f;  // below a tenth of a millisecond is no frame time
     return fmt::format("{:.1f} ms ({:.0f} fps)", dt * 1000.0f, fps);
 }
 

@@ -13,7 +13,7 @@ class FPSdisplay : public platform::Component {
 
     void update() override;
     void onGui() override;
-    // "16.7 ms (60 fps)"; 0 fps until a frame time is known.
+    // "16.7 ms (60 fps)"; 0 fps until a frame time is known. While paused the last figure stays.
     static std::string label(float deltaTime);
     static void describe(platform::TypeBuilder<FPSdisplay>& b);
 };
