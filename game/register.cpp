@@ -3,6 +3,7 @@
 #include "game/ambient/register_ambient.h"
 #include "game/missions/register_missions.h"
 #include "game/player/register_player.h"
+#include "game/police/register_police.h"
 #include "game/scenes/register_scenes.h"
 #include "game/services/register_services.h"
 #include "game/state/register_state.h"
@@ -20,6 +21,7 @@ void registerAll() {
     registerPlayerTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
+    registerPoliceTypes();
     registerMissionsTypes();
 }
 
