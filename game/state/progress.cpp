@@ -1,6 +1,7 @@
 #include "game/state/progress.h"
 
 #include "game/model/game_model.h"
+#include "platform/kits/nav_marker.h"
 
 namespace game {
 
@@ -53,6 +54,12 @@ void Progress::Lvl1() {
     setActive(hud_home, true);
     if (hud_home && hud_home->transform().childCount() > 0)
         hud_home->transform().child(0)->object().setActive(true);
+    // The home is the goal now: point the way from anywhere, at any distance, with how far it is.
+    if (auto* nav = hud_home ? hud_home->getComponent<platform::NavMarker>() : nullptr) {
+        nav->offScreen = true;
+        nav->ignoreRadius = true;
+        nav->showDistance = true;
+    }
     setActive(hud_exam, false);
     setActive(missions, false);
 }

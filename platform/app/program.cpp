@@ -164,6 +164,16 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
             }
         });
     }
+    runner.addCommand("drag", [&runner, &engine](const std::vector<ScriptToken>& t) {
+        Json dx = t.size() == 3 ? t[1].value() : Json(), dy = t.size() == 3 ? t[2].value() : Json();
+        if (!dx.is_number() || !dy.is_number()) throw ScriptError("expected: drag PATH DX DY");
+        try {
+            engine.requireSystem<UiSystem>().drag(*runner.resolveObject(t[0].text),
+                                                  {dx.get<float>(), dy.get<float>()});
+        } catch (const std::exception& e) {
+            throw ScriptError(e.what());
+        }
+    });
     runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
         if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
         Json v = t[2].value();

@@ -736,7 +736,6 @@ struct PhysicsWorld::Impl {
         Collider* lo = e.lo.get();
         Collider* hi = e.hi.get();
         if (!lo || !hi) return;
-        if (!e.forced && (!lo->inWorld_ || !hi->inWorld_)) return;
         static const char* names[2][3] = {{"onCollisionEnter", "onCollisionStay", "onCollisionExit"},
                                           {"onTriggerEnter", "onTriggerStay", "onTriggerExit"}};
         const char* hook = names[e.trigger ? 1 : 0][e.kind];
@@ -744,6 +743,10 @@ struct PhysicsWorld::Impl {
             Collider* self = side == 0 ? lo : hi;
             Ref<Collider> otherRef = side == 0 ? e.hi : e.lo;
             if (!otherRef) return;
+            // A side that left the world during this dispatch hears nothing more; the other side still
+            // hears what the step found (a player's second volume entering a checkpoint its first one
+            // has just hidden).
+            if (!e.forced && !self->inWorld_) continue;
             if (e.trigger) {
                 forReceivers(*self, [&](Component& comp) {
                     Collider* other = otherRef.get();

@@ -198,6 +198,19 @@ void UiSystem::sampleInput() {
         }
     }
 
+    // A script's drag moves in the frame after its press and lets go in the one after that, as a finger
+    // would: a move in the press's own frame would only shift where the press began.
+    for (auto it = scriptDrags_.begin(); it != scriptDrags_.end();) {
+        if (!it->moved) {
+            input_.touchMoved(it->finger, it->to);
+            it->moved = true;
+            ++it;
+        } else {
+            input_.touchEnded(it->finger, it->to);
+            it = scriptDrags_.erase(it);
+        }
+    }
+
     if (InputField* f = focused_.get()) {
         if (!f->isActiveAndEnabled() || !f->interactable)
             focus(nullptr);
@@ -292,6 +305,15 @@ void UiSystem::tap(SceneObject& o) {
     const int finger = nextScriptFinger_++;
     input_.touchBegan(finger, p);
     input_.touchEnded(finger, p);
+}
+
+void UiSystem::drag(SceneObject& o, Vec2 delta) {
+    if (std::string why = whyNotPressable(o); !why.empty())
+        throw UiError("cannot drag " + o.path() + ": " + why);
+    const int finger = nextScriptFinger_++;
+    const Vec2 p = screenRectOf(o).center();
+    input_.touchBegan(finger, p);
+    scriptDrags_.push_back({finger, p + delta, false});
 }
 
 void UiSystem::press(SceneObject& o) {

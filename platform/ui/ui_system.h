@@ -42,6 +42,7 @@ class UiSystem final : public EngineSystem {
     void tap(SceneObject& o);      // touch down now, up the frame after
     void press(SceneObject& o);    // touch down and hold ...
     void release(SceneObject& o);  // ... and let go over it; fails only when no script press holds it
+    void drag(SceneObject& o, Vec2 delta);  // touch down at its centre, then move by `delta` pixels, then up
     // Empty when a finger could press `o` now, else why not.
     std::string whyNotPressable(const SceneObject& o) const;
 
@@ -75,6 +76,12 @@ class UiSystem final : public EngineSystem {
     std::vector<Held> held_;
     Ref<InputField> focused_;
     std::vector<std::pair<Ref<SceneObject>, int>> scriptPresses_;
+    struct ScriptDrag {
+        int finger;
+        Vec2 to;
+        bool moved;
+    };
+    std::vector<ScriptDrag> scriptDrags_;
     int nextScriptFinger_ = kFirstScriptFinger;
     std::vector<UiDrawItem> overlay_;
     mutable size_t lastDrawCount_ = 0;

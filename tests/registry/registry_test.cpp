@@ -58,9 +58,11 @@ TEST_F(RegistryTest, EveryModelFactIsAComponentFieldThatWritesTheModel) {
     for (const game::KeyInfo& k : game::kKeys) {
         SCOPED_TRACE(k.name);
         std::string fieldName = k.key == game::Key::playername ? "PlayerName" : k.name;
+        // The state's views register first; later families may use a name for a value of their own (a
+        // mission's reward "money").
         const TypeInfo* owner = nullptr;
         for (auto& type : Registry::instance().types())
-            if (type->create && type->field(fieldName)) owner = type.get();
+            if (!owner && type->create && type->field(fieldName)) owner = type.get();
         ASSERT_TRUE(owner);
         SceneObject& o = engine().createObject("Fresh " + owner->name);
         Component& c = o.attach(owner->create(), owner->cppType);

@@ -669,25 +669,19 @@ class Generator {
         return {p.x, l_.groundHeight, p.y};
     }
 
+    // Bare anchors: the mission family and the pickups put their own markers, chains and pickups here,
+    // since their components reach the city scene's HUD, which a template cannot name.
     void missions() {
         for (const auto& m : l_.missions) {
             Vec2 p = m.marker;
             Json o = object(m.name, {p.x, surfaceAt(p), p.y});
-            Json marker = object("Marker");
-            marker["scale"] = vec({2.5f, 0.05f, 2.5f});
-            component(marker, shapeRenderer("Cylinder", {0.95f, 0.75f, 0.1f, 0.8f}));
-            component(marker, Json{{"type", "SphereCollider"}, {"radius", 0.5f}, {"isTrigger", true}});
-            add(o, marker);
+            add(o, object("Marker"));
             Json chain = object("Checkpoints");
-            chain["active"] = false;  // a mission shows its chain while it runs
             int k = 1;
             for (const auto& c : m.checkpoints) {
                 Vec3 at = onRoad(c) - Vec3(o["position"][0].get<float>(), o["position"][1].get<float>(),
                                            o["position"][2].get<float>());
-                Json cp = object(fmt::format("Checkpoint{}", k++), at);
-                cp["tag"] = "checkpoint";
-                component(cp, boxCollider({8, 4, 8}, {0, 2, 0}, true));
-                add(chain, cp);
+                add(chain, object(fmt::format("Checkpoint{}", k++), at));
             }
             add(o, chain);
             add(group("Missions"), o);
@@ -696,21 +690,8 @@ class Generator {
 
     void pickups() {
         Json money = object("Money"), gems = object("Gems");
-        for (Vec2 p : l_.money) {
-            Json o = object("MoneyPickup", {p.x, surfaceAt(p) + 1, p.y});
-            o["scale"] = vec({0.8f, 0.08f, 0.8f});
-            o["rotation"] = vec({90, 0, 0});
-            component(o, shapeRenderer("Cylinder", {0.95f, 0.8f, 0.2f}));
-            component(o, Json{{"type", "SphereCollider"}, {"radius", 1.0f}, {"isTrigger", true}});
-            add(money, o);
-        }
-        for (Vec2 p : l_.gems) {
-            Json o = object("GemPickup", {p.x, surfaceAt(p) + 1, p.y});
-            o["scale"] = vec({0.6f, 0.9f, 0.6f});
-            component(o, shapeRenderer("Sphere", {0.3f, 0.85f, 0.9f}));
-            component(o, Json{{"type", "SphereCollider"}, {"radius", 0.8f}, {"isTrigger", true}});
-            add(gems, o);
-        }
+        for (Vec2 p : l_.money) add(money, object("MoneyPickup", {p.x, surfaceAt(p) + 1, p.y}));
+        for (Vec2 p : l_.gems) add(gems, object("GemPickup", {p.x, surfaceAt(p) + 1, p.y}));
         Json& g = group("Pickups");
         add(g, money);
         add(g, gems);

@@ -4,6 +4,7 @@
 #include "game/model/game_model.h"
 #include "game/state/nickname.h"
 #include "game/state/save.h"
+#include "platform/kits/nav_marker.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "tests/game/game_test.h"
@@ -19,7 +20,7 @@ class ProgressTest : public game_testing::GameTest {
         scene("Hud", R"(
             {"name": "Store", "components": [{"type": "Save"}]},
             {"id": "exam", "name": "HudExam"}, {"id": "home", "name": "HudHome", "active": false,
-             "children": [{"name": "Marker", "active": false}]},
+             "components": [{"type": "NavMarker"}], "children": [{"name": "Marker", "active": false}]},
             {"id": "missions", "name": "Missions", "active": false},
             {"id": "ep", "name": "ExamPanel", "active": false}, {"id": "hp", "name": "HomePanel", "active": false},
             {"id": "mp", "name": "MisPanel", "active": false},
@@ -41,10 +42,15 @@ TEST_F(ProgressTest, EachLevelAnnouncesItsGoalAndSwitchesTheMarkersLater) {
 
     city(1);
     EXPECT_TRUE(active("HomePanel"));
+    auto& nav = component<NavMarker>("HudHome");
+    EXPECT_FALSE(nav.offScreen || nav.ignoreRadius || nav.showDistance);
     seconds(12.1f);
     EXPECT_TRUE(active("HudHome"));
     EXPECT_TRUE(active("HudHome/Marker"));
     EXPECT_FALSE(active("HudExam"));
+    EXPECT_TRUE(nav.offScreen) << "the home marker points the way from off screen";
+    EXPECT_TRUE(nav.ignoreRadius);
+    EXPECT_TRUE(nav.showDistance);
 }
 
 TEST_F(ProgressTest, LevelTwoOpensTheMissionsAfterSeventeenSecondsUnlessTheSceneEndsFirst) {

@@ -211,6 +211,37 @@ TEST_F(PhysicsTest, DestroyingInsideACallbackIsDeferred) {
     steps(5);
 }
 
+// A trigger that hides itself when the first of two volumes of one body enters it: the second volume, found
+// in the same step, still hears its enter, and the hidden trigger hears no more.
+struct HideOnEnter : Component {
+    int enters = 0;
+    void onTriggerEnter(Collider&) override {
+        ++enters;
+        object().setActive(false);
+    }
+};
+
+TEST_F(PhysicsTest, AVolumeStillHearsATriggerThatAnotherVolumeOfItsBodyHidInTheSameStep) {
+    SceneObject& gate = object("Gate", {0, 0, 0});
+    box(gate, {2, 2, 2}, true);
+    auto& hide = gate.addComponent<HideOnEnter>();
+    SceneObject& walker = object("Walker", {0, 0, -10});
+    body(walker, 1, true);
+    SceneObject& first = object("First", {0, 0, 0}, &walker.transform());
+    box(first, {0.5f, 0.5f, 0.5f}, true);
+    SceneObject& second = object("Second", {0, 0, 0}, &walker.transform());
+    box(second, {0.5f, 0.5f, 0.5f}, true);
+    auto& firstLog = first.addComponent<Recorder>();
+    auto& secondLog = second.addComponent<Recorder>();
+    steps(2);
+    walker.transform().setPosition({0, 0, 0});
+    steps(2);
+    EXPECT_EQ(hide.enters, 1);
+    EXPECT_EQ(firstLog.count("trigger enter"), 1);
+    EXPECT_EQ(secondLog.count("trigger enter"), 1);
+    EXPECT_EQ(secondLog.count("trigger exit"), 1) << "the hidden trigger ends its contacts";
+}
+
 // ---------------------------------------------------------------- queries
 
 TEST_F(PhysicsTest, RaysHonourMasksTheIgnoreLayerAndTriggers) {

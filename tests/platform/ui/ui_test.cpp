@@ -461,6 +461,22 @@ TEST_F(UiTest, DragAreaHandsEveryDragToItsObject) {
     EXPECT_EQ(log.events[3].pressed, &map);
 }
 
+TEST_F(UiTest, AScriptsDragPressesMovesAndLetsGoInThreeFrames) {
+    SceneObject& c = canvas();
+    SceneObject& map = element(c, "Map", {0, 0}, {200, 200});
+    map.addComponent<Image>();
+    map.addComponent<DragArea>();
+    DragLog& log = map.addComponent<DragLog>();
+    sys().drag(map, {30, -10});
+    frames(3);
+    ASSERT_EQ(log.events.size(), 3u);
+    EXPECT_EQ(log.events[0].phase, PointerPhase::Begin);
+    EXPECT_EQ(log.events[1].phase, PointerPhase::Move);
+    EXPECT_EQ(log.events[1].pressPosition, Vec2(100, 100)) << "pressed at the centre";
+    EXPECT_EQ(log.events[1].position, Vec2(130, 90));
+    EXPECT_EQ(log.events[2].phase, PointerPhase::End);
+}
+
 TEST_F(UiTest, DrawListIsBackToFrontWithLooksAppliedAndTheOverlayOnTop) {
     SceneObject& top = canvas("Top", 3, {640, 360});
     SceneObject& bottom = canvas("Bottom", 0, {640, 360});
