@@ -2,6 +2,7 @@
 
 #include "game/ambient/register_ambient.h"
 #include "game/player/register_player.h"
+#include "game/police/register_police.h"
 #include "game/scenes/register_scenes.h"
 #include "game/services/register_services.h"
 #include "game/state/register_state.h"
@@ -17,6 +18,7 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
 }

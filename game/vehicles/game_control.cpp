@@ -93,6 +93,15 @@ std::optional<DriveInput> GameControl::driveInput() {
     }
 }
 
+void GameControl::writePlayerInput(VehicleInput& input) {
+    std::optional<DriveInput> d = driveInput();
+    if (!d) return;
+    input.accel = d->accel;
+    input.steer = d->steer(input.steer);
+    input.brake = d->brake;
+    input.shift = d->shift;
+}
+
 EntryRequest GameControl::entryRequest() {
     switch (mode()) {
         case 1: {

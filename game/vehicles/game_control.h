@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "game/model/vehicle_input.h"
 #include "platform/core/reflection.h"
 #include "platform/math/math.h"
 
@@ -91,6 +92,9 @@ class GameControl : public platform::Component {
     // The scene hub's mode as an int: 1, 2, or 0 when there is no hub.
     static int mode();
     static std::optional<DriveInput> driveInput();
+    // The hub's writer of the player's vehicle input: the one place the player's pedals reach a vehicle.
+    // With no input this step the vehicle keeps its previous values.
+    static void writePlayerInput(VehicleInput& input);
     static EntryRequest entryRequest();
     static std::optional<platform::Vec2> moveInput();  // (x right, y forward)
     static bool takeJump();

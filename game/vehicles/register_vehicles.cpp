@@ -2,6 +2,7 @@
 
 #include "game/vehicles/game_control.h"
 #include "game/vehicles/test_drive.h"
+#include "game/vehicles/vehicle_control.h"
 #include "platform/core/reflection.h"
 
 namespace game {
@@ -11,6 +12,8 @@ void registerVehiclesTypes() {
     r.add<GameControl>("GameControl");
     r.add<TestDriveControl>("TestDriveControl");
     r.add<Test>("Test");
+    r.add<VehicleControl>("VehicleControl");
+    r.add<BikeControl>("BikeControl");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
