@@ -1,4 +1,4 @@
-// The physics components: shapes, body controls and the wheel's read-outs. The world does the simulation.
+// The physics components: shapes and body controls. The world does the simulation.
 #include <BulletCollision/CollisionShapes/btTriangleMesh.h>
 
 #include "platform/physics/physics_internal.h"
@@ -326,52 +326,6 @@ uint8_t Rigidbody::freeAxes() const {
         }
     }
     return free;
-}
-
-// ---------------------------------------------------------------- WheelCollider
-
-float WheelFrictionCurve::evaluate(float slip) const {
-    float s = std::abs(slip);
-    float es = std::max(extremumSlip, 1e-4f);
-    float value;
-    if (s <= es) {
-        float t = s / es;
-        value = extremumValue * t * (2 - t);  // rises steeply, levels off at the extremum
-    } else if (s < asymptoteSlip) {
-        float t = (s - es) / (asymptoteSlip - es);
-        t = t * t * (3 - 2 * t);
-        value = extremumValue + (asymptoteValue - extremumValue) * t;
-    } else {
-        value = asymptoteValue;
-    }
-    // Callers divide by slip to get stiffness, so infinities and NaN arrive here; grip is never negative.
-    float k = std::isfinite(stiffness) ? stiffness : (stiffness > 0 ? 1e6f : 0.0f);
-    float out = value * std::clamp(k, 0.0f, 1e6f);
-    return std::isfinite(out) && out > 0 ? out : 0.0f;
-}
-
-bool WheelCollider::getGroundHit(WheelHit& hit) const {
-    if (!grounded_) return false;
-    hit = hit_;
-    return true;
-}
-
-void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
-    const Transform& t = transform();
-    Quat rot = t.rotation();
-    Vec3 up = rot * vec3::up;
-    Vec3 mount = t.position() + rot * (center * glm::abs(t.lossyScale()));
-    float drop = grounded_ ? std::max(0.0f, hitDistance_ - radius) : suspensionDistance;
-    drop = std::min(drop, suspensionDistance);
-    position = mount - up * drop;
-    rotation = angleAxis(steerAngle, up) * rot * angleAxis(rotation_, vec3::right);
-}
-
-Bounds WheelCollider::wheelBounds() const {
-    Vec3 p;
-    Quat r;
-    getWorldPose(p, r);
-    return Bounds{p, Vec3(radius)};
 }
 
 }  // namespace platform

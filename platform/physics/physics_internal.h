@@ -1,4 +1,5 @@
-// Inside the physics folder only: the Bullet object behind colliders and bodies, and value conversions.
+// Inside the physics folder only: the Bullet object behind colliders and bodies, value conversions, and the
+// ray filter and wheel set that the world and the wheels share.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 
 namespace platform {
@@ -55,5 +57,64 @@ struct PhysicsProxy {
 };
 
 bool pairWanted(const PhysicsProxy& a, const PhysicsProxy& b);
+
+inline PhysicsProxy* proxyOf(const btCollisionObject* o) {
+    return o ? static_cast<PhysicsProxy*>(o->getUserPointer()) : nullptr;
+}
+
+struct QueryFilter {
+    uint32_t mask;
+    bool hitTriggers;
+    const PhysicsProxy* exclude = nullptr;
+    bool accepts(const PhysicsProxy* p) const {
+        if (!p || p == exclude || p->colliders.empty()) return false;
+        if (p->trigger && !hitTriggers) return false;
+        return (p->layerBits & mask) != 0;
+    }
+    bool accepts(const Collider* c) const { return c && ((mask >> c->object().layer()) & 1u); }
+};
+
+inline Collider* colliderAt(const PhysicsProxy* p, int index) {
+    if (!p) return nullptr;
+    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
+    return index >= 0 && index < static_cast<int>(p->colliders.size())
+               ? p->colliders[static_cast<size_t>(index)]
+               : nullptr;
+}
+
+inline Collider* hitCollider(const PhysicsProxy* p, const btCollisionWorld::LocalShapeInfo* info) {
+    if (!p) return nullptr;
+    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
+    return colliderAt(p, info ? info->m_triangleIndex : -1);
+}
+
+struct RayClosest final : btCollisionWorld::RayResultCallback {
+    QueryFilter filter;
+    Collider* collider = nullptr;
+    btVector3 normal, from, to;
+    explicit RayClosest(QueryFilter f) : filter(f) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return filter.accepts(proxyOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = hitCollider(proxyOf(r.m_collisionObject), r.m_localShapeInfo);
+        if (!filter.accepts(c) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = normalInWorld ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+
+// The world's wheel colliders in creation order; their suspension and tyre forces go on the bodies before
+// each Bullet step.
+struct PhysicsWorld::Wheels {
+    std::vector<WheelCollider*> list;
+    void add(WheelCollider& w);
+    void remove(WheelCollider& w);
+    void step(btCollisionWorld& world, const std::vector<Rigidbody*>& bodies, float dt);
+};
 
 }  // namespace platform

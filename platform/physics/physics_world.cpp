@@ -15,10 +15,6 @@ namespace platform {
 
 namespace {
 
-PhysicsProxy* proxyOf(const btCollisionObject* o) {
-    return o ? static_cast<PhysicsProxy*>(o->getUserPointer()) : nullptr;
-}
-
 // Children of compounds on layers that do not collide never touch, though their bodies may.
 bool childShapesCollide(const btCollisionShape* a, const btCollisionShape* b) {
     auto* ca = static_cast<const Collider*>(a->getUserPointer());
@@ -42,32 +38,6 @@ struct Filter final : btOverlapFilterCallback {
     }
 };
 
-struct QueryFilter {
-    uint32_t mask;
-    bool hitTriggers;
-    const PhysicsProxy* exclude = nullptr;
-    bool accepts(const PhysicsProxy* p) const {
-        if (!p || p == exclude || p->colliders.empty()) return false;
-        if (p->trigger && !hitTriggers) return false;
-        return (p->layerBits & mask) != 0;
-    }
-    bool accepts(const Collider* c) const { return c && ((mask >> c->object().layer()) & 1u); }
-};
-
-Collider* colliderAt(const PhysicsProxy* p, int index) {
-    if (!p) return nullptr;
-    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
-    return index >= 0 && index < static_cast<int>(p->colliders.size())
-               ? p->colliders[static_cast<size_t>(index)]
-               : nullptr;
-}
-
-Collider* hitCollider(const PhysicsProxy* p, const btCollisionWorld::LocalShapeInfo* info) {
-    if (!p) return nullptr;
-    if (!p->compound) return p->colliders.empty() ? nullptr : p->colliders[0];
-    return colliderAt(p, info ? info->m_triangleIndex : -1);
-}
-
 RaycastHit makeHit(Collider* c, const btVector3& point, const btVector3& normal, float distance) {
     RaycastHit h;
     h.point = toVec(point);
@@ -78,26 +48,6 @@ RaycastHit makeHit(Collider* c, const btVector3& point, const btVector3& normal,
     h.object = h.rigidbody ? &h.rigidbody->object() : &c->object();
     return h;
 }
-
-struct RayClosest final : btCollisionWorld::RayResultCallback {
-    QueryFilter filter;
-    Collider* collider = nullptr;
-    btVector3 normal, from, to;
-    explicit RayClosest(QueryFilter f) : filter(f) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return filter.accepts(proxyOf(static_cast<btCollisionObject*>(proxy->m_clientObject)));
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        Collider* c = hitCollider(proxyOf(r.m_collisionObject), r.m_localShapeInfo);
-        if (!filter.accepts(c) || r.m_hitFraction > m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        collider = c;
-        normal = normalInWorld ? r.m_hitNormalLocal
-                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return r.m_hitFraction;
-    }
-};
 
 struct RayAll final : btCollisionWorld::RayResultCallback {
     QueryFilter filter;
@@ -225,7 +175,7 @@ struct PhysicsWorld::Impl {
     std::vector<PhysicsProxy*> proxies;  // every Bullet object we own
     std::vector<Rigidbody*> bodies;
     std::vector<Collider*> unattached;  // in the world but waiting for an object to become usable
-    std::vector<WheelCollider*> wheels;
+    PhysicsWorld::Wheels wheels;
     bool bodiesDirty = false;
 
     std::unordered_map<PairKey, ActivePair, PairKeyHash> active;
@@ -345,12 +295,7 @@ struct PhysicsWorld::Impl {
         std::erase(unattached, &c);
         if (c.isWheel()) {
             c.body_ = nearestBody(c);
-            auto* w = static_cast<WheelCollider*>(&c);
-            if (std::find(wheels.begin(), wheels.end(), w) == wheels.end()) {
-                auto at = std::lower_bound(wheels.begin(), wheels.end(), w,
-                                           [](auto* a, auto* b) { return a->serial() < b->serial(); });
-                wheels.insert(at, w);
-            }
+            wheels.add(static_cast<WheelCollider&>(c));
             return;
         }
         Rigidbody* body = nearestBody(c);
@@ -370,12 +315,13 @@ struct PhysicsWorld::Impl {
 
     // Takes a collider off its Bullet object, leaving its contacts alone.
     void detach(Collider& c) {
+        // Wheels wait on this list too when their body leaves: a collider gone from the world must not stay.
+        std::erase(unattached, &c);
         if (c.isWheel()) {
-            std::erase(wheels, static_cast<WheelCollider*>(&c));
+            wheels.remove(static_cast<WheelCollider&>(c));
             c.body_ = nullptr;
             return;
         }
-        std::erase(unattached, &c);
         PhysicsProxy* p = c.proxy_;
         c.proxy_ = nullptr;
         c.child_ = -1;
@@ -525,7 +471,7 @@ struct PhysicsWorld::Impl {
         for (PhysicsProxy* q : proxies)
             if (q != p && q->body == &rb)
                 moving.insert(moving.end(), q->colliders.begin(), q->colliders.end());
-        for (WheelCollider* w : wheels)
+        for (WheelCollider* w : wheels.list)
             if (w->body_ == &rb) moving.push_back(w);
         for (Collider* c : moving) detach(*c);
         std::erase(bodies, &rb);
@@ -734,7 +680,6 @@ struct PhysicsWorld::Impl {
 
     // --- the step
     void sync(bool full = false);
-    void stepWheels(float dt);
     void writeBack();
 };
 
@@ -867,155 +812,6 @@ void PhysicsWorld::Impl::writeBack() {
     }
 }
 
-// ---------------------------------------------------------------- wheels
-
-void PhysicsWorld::Impl::stepWheels(float dt) {
-    if (wheels.empty()) return;
-    struct Contact {
-        WheelCollider* w;
-        btRigidBody* body;
-        btVector3 mount, up, point, normal;
-        float fraction;
-        PhysicsProxy* ground;
-        Collider* groundCollider;
-        bool hit;
-    };
-    thread_local std::vector<Contact> contacts;
-    contacts.clear();
-    for (Rigidbody* rb : bodies) rb->proxy_->groundedWheels = 0;
-    for (WheelCollider* w : wheels) {
-        if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
-        PhysicsProxy* bp = w->body_->proxy_;
-        auto* body = btRigidBody::upcast(bp->object);
-        if (!body || bp->kinematic) continue;
-        if (!body->isActive()) {
-            if (w->motorTorque == 0) continue;  // a parked car sleeps with its wheels as they were
-            body->activate(true);
-        }
-        const Transform& t = w->transform();
-        Quat rot = t.rotation();
-        Vec3 scale = glm::abs(t.lossyScale());
-        btVector3 mount = toBt(t.position() + rot * (w->center * scale));
-        btVector3 up = toBt(rot * vec3::up);
-        float length = w->suspensionDistance + w->radius;
-        btVector3 to = mount - up * length;
-        RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
-        world.rayTest(mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
-        if (c.hit) {
-            c.point = mount.lerp(to, ray.m_closestHitFraction);
-            c.normal = ray.normal.normalized();
-            c.fraction = ray.m_closestHitFraction;
-            c.ground = proxyOf(ray.m_collisionObject);
-            ++bp->groundedWheels;
-        }
-        contacts.push_back(c);
-    }
-    constexpr int kSubsteps = 8;
-    const float h = dt / kSubsteps;
-    for (Contact& c : contacts) {
-        WheelCollider& w = *c.w;
-        const float r = std::max(w.radius, 0.01f);
-        const float inertia = std::max(0.5f * w.mass * r * r, 0.01f);
-        float spin = w.spin_;
-        if (!c.hit) {
-            spin += w.motorTorque * dt / inertia;
-            float db = w.brakeTorque * dt / inertia;
-            spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            w.spin_ = std::isfinite(spin) ? spin : 0.0f;
-            w.grounded_ = false;
-            w.compression_ = 0;
-            w.hitDistance_ = w.suspensionDistance + w.radius;
-            w.hit_ = WheelHit{};
-            w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
-            continue;
-        }
-        btRigidBody& body = *c.body;
-        const float length = w.suspensionDistance + w.radius;
-        const float dist = c.fraction * length;
-        const float comp = length - dist;
-        btVector3 rel = c.point - body.getCenterOfMassPosition();
-        btVector3 v = body.getVelocityInLocalPoint(rel);
-        btRigidBody* groundBody = c.ground ? btRigidBody::upcast(c.ground->object) : nullptr;
-        if (groundBody)
-            v -= groundBody->getVelocityInLocalPoint(c.point - groundBody->getCenterOfMassPosition());
-        float compVel = -v.dot(c.up);
-        float load = w.spring * comp + w.damper * compVel;
-        if (comp > w.suspensionDistance) load += (comp - w.suspensionDistance) * w.spring * 10.0f;
-        load = std::max(0.0f, load);
-
-        // Tyre axes on the ground plane.
-        Quat steer = angleAxis(w.steerAngle, toVec(c.up));
-        btVector3 fwd0 = toBt(steer * (w.transform().rotation() * vec3::forward));
-        btVector3 fwd = fwd0 - c.normal * fwd0.dot(c.normal);
-        if (fwd.length2() < 1e-8f) fwd = fwd0;
-        fwd.normalize();
-        btVector3 side = c.normal.cross(fwd).normalized();
-        const float vLong = v.dot(fwd);
-        const float vLat = v.dot(side);
-        const int share = std::max(1, c.w->body_->proxy_->groundedWheels);
-        auto effectiveMass = [&](const btVector3& d) {
-            btVector3 rxd = rel.cross(d);
-            float k = body.getInvMass() + rxd.dot(body.getInvInertiaTensorWorld() * rxd);
-            return k > 0 ? 1.0f / k / share : 1e9f;
-        };
-        const float meLong = effectiveMass(fwd);
-        const float meLat = effectiveMass(side);
-        const float maxGrip = w.gripLimit * load;
-
-        // Sideways: the curve's grip, never more than stops the sliding this step.
-        float fy = std::min(
-            {w.sidewaysFriction.evaluate(std::abs(vLat)) * load, maxGrip, meLat * std::abs(vLat) / dt});
-        fy = -std::copysign(fy, vLat);
-        const float budget = std::sqrt(std::max(0.0f, maxGrip * maxGrip - fy * fy));
-
-        // Forward: the wheel's spin and the ground speed settle together over short substeps, so stiff curves
-        // and big torques stay stable; a slip never overshoots through zero.
-        float vl = vLong;
-        float fsum = 0;
-        const float couple = h * (r * r / inertia + 1.0f / meLong);
-        for (int k = 0; k < kSubsteps; ++k) {
-            spin += w.motorTorque * h / inertia;
-            float s = spin * r - vl;
-            float f =
-                std::min({w.forwardFriction.evaluate(std::abs(s)) * load, budget, std::abs(s) / couple});
-            f = std::copysign(f, s);
-            spin -= f * r * h / inertia;
-            vl += f * h / meLong;
-            float db = w.brakeTorque * h / inertia;
-            spin = std::abs(spin) <= db ? 0.0f : spin - std::copysign(db, spin);
-            fsum += f;
-        }
-        const float fx = fsum / kSubsteps;
-
-        btVector3 force = c.up * load + fwd * fx + side * fy;
-        if (!std::isfinite(force.x()) || !std::isfinite(force.y()) || !std::isfinite(force.z()) ||
-            !std::isfinite(spin)) {
-            // A bad setting (NaN torque, zero mass) must not poison the body; the wheel just stops.
-            spin = 0;
-            force.setZero();
-        }
-        body.applyForce(force, rel);
-        if (groundBody && !groundBody->isStaticOrKinematicObject()) {
-            groundBody->applyForce(-force, c.point - groundBody->getCenterOfMassPosition());
-            groundBody->activate(true);
-        }
-        w.spin_ = spin;
-        w.grounded_ = true;
-        w.compression_ = std::min(comp, w.suspensionDistance);
-        w.hitDistance_ = dist;
-        w.hit_.point = toVec(c.point);
-        w.hit_.normal = toVec(c.normal);
-        w.hit_.forwardDir = toVec(fwd);
-        w.hit_.sidewaysDir = toVec(side);
-        w.hit_.force = load;
-        w.hit_.forwardSlip = spin * r - vLong;
-        w.hit_.sidewaysSlip = vLat;
-        w.hit_.collider = c.groundCollider;
-        w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
-    }
-}
-
 // ---------------------------------------------------------------- PhysicsWorld
 
 namespace {
@@ -1036,7 +832,7 @@ PhysicsWorld::~PhysicsWorld() {
         }
         if (p->body) p->body->proxy_ = nullptr;
     }
-    for (WheelCollider* w : impl_->wheels) w->inWorld_ = false;
+    for (WheelCollider* w : impl_->wheels.list) w->inWorld_ = false;
     impl_.reset();
     if (g_world == this) g_world = nullptr;
 }
@@ -1071,7 +867,7 @@ void PhysicsWorld::physicsStep(float dt) {
         for (Rigidbody* rb : m.bodies) rb->proxy_->drag = -1;
     }
     m.sync();
-    m.stepWheels(dt);
+    m.wheels.step(m.world, m.bodies, dt);
     m.world.stepSimulation(dt, 0, dt);
     m.writeBack();
     m.gatherContacts();

@@ -80,6 +80,7 @@ class PhysicsWorld final : public EngineSystem {
     void wakeBody(Rigidbody& b);
 
     struct Impl;
+    struct Wheels;
 
   private:
     std::unique_ptr<Impl> impl_;

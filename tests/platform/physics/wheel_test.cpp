@@ -120,6 +120,23 @@ TEST_F(WheelTest, SettlesWhenParkedWithoutJitter) {
     }
 }
 
+// Unloading a car (deferred destruction, or immediate as a scene change does) must leave the world holding no
+// wheel: the next steps would read freed memory.
+TEST_F(WheelTest, DestroyedCarLeavesNoWheelBehind) {
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate ? "immediate" : "deferred");
+        SceneObject& g = ground();
+        TestCar car = makeCar({0, 1.0f, 0});
+        steps(5);
+        if (immediate)
+            engine().destroyImmediate(*car.root);
+        else
+            engine().destroy(*car.root);
+        steps(5);
+        engine().destroyImmediate(g);
+    }
+}
+
 TEST_F(WheelTest, AcceleratesBrakesAndCircles) {
     ground();
     TestCar car = makeCar({0, 0.8f, 0});
