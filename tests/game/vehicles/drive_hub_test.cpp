@@ -149,10 +149,11 @@ TEST_F(DriveHubTest, OnlyVehiclesTriggerTheCourse) {
     for (const char* tag : {"Player", "Vehicle"}) {
         SCOPED_TRACE(tag);
         car.tag = tag;
-        car.transform().setPosition({0, 1, 14});
+        // Put down just short of the first cone and rolled through it.
+        car.transform().setPosition({0, 1.2f, 17});
         frames(1);
-        car.getComponent<Rigidbody>()->setVelocity({0, 0, 10});
-        seconds(1.5f);
+        car.getComponent<Rigidbody>()->setVelocity({0, 0, 14});
+        seconds(1);
         EXPECT_GT(car.transform().position().z, 21);
         EXPECT_EQ(game::TestDriveControl::mistake, std::string(tag) == "Vehicle" ? 1 : 0);
     }
