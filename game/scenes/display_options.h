@@ -1,5 +1,5 @@
 // Display helpers: the layout panel chosen by aspect ratio once a banner loads, the desktop full-screen key,
-// the frame-time overlay, the screenshot key, and the driving camera's view distance by device memory.
+// the frame-time overlay and the screenshot key.
 #pragma once
 
 #include "platform/core/reflection.h"
@@ -43,16 +43,6 @@ class TakeScreenshot : public platform::Component {
     // The next free "screenshotN.png" in the working directory.
     std::string nextName();
     static void describe(platform::TypeBuilder<TakeScreenshot>& b);
-};
-
-class CamFar : public platform::Component {
-  public:
-    int ram1 = 0, ram2 = 0, ram3 = 0, ram4 = 0;
-
-    void awake() override;
-    // The view distance for a device with this much memory.
-    int farFor(int memoryMB) const;
-    static void describe(platform::TypeBuilder<CamFar>& b);
 };
 
 }  // namespace game

@@ -27,7 +27,6 @@ void registerScenesTypes() {
     r.add<FullScreenOption>("FullScreenOption");
     r.add<FPSdisplay>("FPSdisplay");
     r.add<TakeScreenshot>("TakeScreenshot");
-    r.add<CamFar>("CamFar");
     r.addResetHook([] { Aspect_ratio::ratio.reset(); });
 }
 

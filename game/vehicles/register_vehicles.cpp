@@ -1,7 +1,11 @@
 #include "game/vehicles/register_vehicles.h"
 
+#include "game/vehicles/cam_far.h"
+#include "game/vehicles/drive_vehicle.h"
 #include "game/vehicles/game_control.h"
+#include "game/vehicles/game_ui.h"
 #include "game/vehicles/test_drive.h"
+#include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
 #include "platform/core/reflection.h"
 
@@ -14,11 +18,19 @@ void registerVehiclesTypes() {
     r.add<Test>("Test");
     r.add<VehicleControl>("VehicleControl");
     r.add<BikeControl>("BikeControl");
+    r.add<CarComponents>("CarComponents");
+    r.add<BikeComponents>("BikeComponents");
+    r.add<DriveVehicle>("DriveVehicle");
+    r.add<VehicleCamera>("VehicleCamera");
+    r.add<CamFar>("CamFar");
+    r.add<GameUI>("GameUI");
+    r.add<MoveMap>("MoveMap");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
         r.addResetHook(GameControl::resetStatics);
         r.addResetHook(TestDriveControl::resetStatics);
+        r.addResetHook(GameUI::resetStatics);
     }
 }
 
