@@ -240,6 +240,20 @@ void DriveVehicle::playerComponents(bool on) {
         body->isKinematic = on ? wasKinematic_ : true;
     }
     if (auto* collider = characterComponents.collider.get()) collider->setEnabled(on);
+    // Any other solid part of the player (a targeting body, say) would sit inside the vehicle's own shape
+    // and throw it: those go off and come back too.
+    if (!on) {
+        switchedOff_.clear();
+        for (auto* c : self.getComponentsInChildren<platform::Collider>())
+            if (c->enabled() && !c->isTrigger && c != characterComponents.collider.get()) {
+                c->setEnabled(false);
+                switchedOff_.push_back(c);
+            }
+    } else {
+        for (auto& c : switchedOff_)
+            if (c) c->setEnabled(true);
+        switchedOff_.clear();
+    }
 }
 
 void DriveVehicle::cameraTakeOver(SeatComponents& seat) {

@@ -130,6 +130,7 @@ class DriveVehicle : public platform::Component {
     float stepTime_ = 0;
     bool componentsOff_ = false;
     bool wasKinematic_ = false;
+    std::vector<platform::Ref<platform::Collider>> switchedOff_;
 };
 
 }  // namespace game

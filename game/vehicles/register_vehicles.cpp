@@ -1,9 +1,11 @@
 #include "game/vehicles/register_vehicles.h"
 
 #include "game/vehicles/cam_far.h"
+#include "game/vehicles/dealers.h"
 #include "game/vehicles/drive_vehicle.h"
 #include "game/vehicles/game_control.h"
 #include "game/vehicles/game_ui.h"
+#include "game/vehicles/phone_menu.h"
 #include "game/vehicles/test_drive.h"
 #include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
@@ -25,6 +27,13 @@ void registerVehiclesTypes() {
     r.add<CamFar>("CamFar");
     r.add<GameUI>("GameUI");
     r.add<MoveMap>("MoveMap");
+    r.add<mask>("mask");
+    r.add<CallCarPanel>("CallCarPanel");
+    r.add<buyMoto>("buyMoto");
+    r.add<buyVehicle1>("buyVehicle1");
+    r.add<buyVehicle2>("buyVehicle2");
+    r.add<buyHeli>("buyHeli");
+    r.add<buyship>("buyship");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
