@@ -1,6 +1,6 @@
 #include "game/player/player_camera.h"
 
-#include "game/state/save.h"
+#include "game/model/game_model.h"
 #include "game/state/save_system.h"
 #include "platform/scene/scene_manager.h"
 
@@ -56,7 +56,7 @@ void placeFromReturnPoint(platform::Transform& rig, platform::Transform* player,
     if (!s) return;
     if (s->saved) place(rig, player, *s, ridingRig);
     if (ridingRig) return;
-    int lvl = Save::save ? Save::save->lvl : 0;
+    int lvl = model().facts().lvl;
     if ((lvl == 0 || lvl == 1) && s->level != "ToPolice" && s->level != "ToExam" && player) {
         s->record("ToGarage", *player);
         place(rig, player, *s, false);

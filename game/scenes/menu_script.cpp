@@ -1,7 +1,7 @@
 #include "game/scenes/menu_script.h"
 
+#include "game/model/game_model.h"
 #include "game/scenes/transitions.h"
-#include "game/state/save.h"
 #include "platform/core/project.h"
 #include "platform/services/services.h"
 
@@ -34,11 +34,11 @@ void MenuScript::awake() {
 }
 
 void MenuScript::start() {
-    if (Save::save && Save::save->money == 0) Save::save->money = 500;
+    if (model().facts().wallet.money == 0) model().set(Key::money, 500);
 }
 
 void MenuScript::Play() {
-    int lvl = Save::save ? Save::save->lvl : 0;
+    int lvl = model().facts().lvl;
     loadScene(lvl == 0 || lvl == 1 ? "ToGarage" : "ToHome");
 }
 

@@ -1,9 +1,12 @@
 #include "game/scenes/register_scenes.h"
 
-#include "game/scenes/display_options.h"
+#include "game/scenes/aspect_ratio.h"
+#include "game/scenes/fps_display.h"
+#include "game/scenes/full_screen_option.h"
 #include "game/scenes/menu_script.h"
 #include "game/scenes/pause.h"
 #include "game/scenes/streaming.h"
+#include "game/scenes/take_screenshot.h"
 #include "game/scenes/transitions.h"
 
 namespace game {

@@ -1,5 +1,6 @@
 #include "game/scenes/transitions.h"
 
+#include "game/model/game_model.h"
 #include "game/scenes/triggers.h"
 #include "game/services/ad.h"
 #include "game/services/play_service.h"
@@ -23,6 +24,20 @@ void askForVideo() {
     if (Ad::ad) Ad::ad->AdVideo();
 }
 
+bool isPlayer(const platform::Ref<platform::SceneObject>& player, const platform::SceneObject& other) {
+    return player && &other == player.get();
+}
+
+// Every door: the return point is recorded under the destination (doors out of the city), the effect shows,
+// and the door's Load runs after the delay.
+void passDoor(platform::Component& door, const platform::Ref<platform::SceneObject>& player,
+              const platform::Ref<platform::SceneObject>& effect, const std::string* destination) {
+    constexpr float kDoorDelay = 0.7f;
+    if (destination) recordReturn(*destination, player);
+    activate(effect, true);
+    door.invoke("Load", kDoorDelay);
+}
+
 }  // namespace
 
 void loadScene(const std::string& name) { platform::SceneManager::of(platform::engine()).loadScene(name); }
@@ -44,10 +59,7 @@ void LoadScene::onTriggerEnter(platform::Collider& other) {
 }
 
 void LoadScene::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
-    recordReturn(level, player);
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    if (isPlayer(player, other)) passDoor(*this, player, effect, &level);
 }
 
 void LoadScene::Load() {
@@ -84,35 +96,28 @@ void LoadHome::onTriggerExit(platform::Collider& other) {
 }
 
 void LoadHome::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
+    if (!isPlayer(player, other)) return;
     // Only a player who passed the exam and has no home yet is asked to buy it.
-    if (Save::save && Save::save->lvl == 1) {
+    if (model().facts().lvl == 1) {
         activate(home_buy_panel, true);
         return;
     }
-    recordReturn(level, player);
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    passDoor(*this, player, effect, &level);
 }
 
 void LoadHome::left(platform::SceneObject& other) {
-    if (player && &other == player.get()) activate(home_buy_panel, false);
+    if (isPlayer(player, other)) activate(home_buy_panel, false);
 }
 
 void LoadHome::Go_home() {
-    if (!Save::save) return;
-    if (Save::save->money < kPrice) {
+    if (!model().buy(kPrice)) {
         activate(no_money_panel, true);
         invoke("Panel_off", 1.0f);
         return;
     }
-    recordReturn(level, player);
-    activate(effect, true);
-    Save::save->money -= kPrice;
-    Save::save->minus_money();
-    Save::save->lvl = 2;
+    model().set(Key::lvl, 2);
     if (sound) sound->play();
-    invoke("Load", 0.7f);
+    passDoor(*this, player, effect, &level);
     if (PlayService::srv) PlayService::srv->Report_Achiev();
 }
 
@@ -137,9 +142,7 @@ void LoadCity::onTriggerEnter(platform::Collider& other) {
 }
 
 void LoadCity::entered(platform::SceneObject& other) {
-    if (!player || &other != player.get()) return;
-    activate(effect, true);
-    invoke("Load", 0.7f);
+    if (isPlayer(player, other)) passDoor(*this, player, effect, nullptr);
 }
 
 void LoadCity::Load() {

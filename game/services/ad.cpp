@@ -1,8 +1,8 @@
 #include "game/services/ad.h"
 
-#include "game/scenes/display_options.h"
 #include "game/state/save.h"
 #include "platform/core/project.h"
+#include "platform/scene/kept_instance.h"
 
 namespace game {
 
@@ -47,12 +47,7 @@ void Ad::describe(platform::TypeBuilder<Ad>& b) {
 }
 
 void Ad::awake() {
-    if (ad && ad.get() != this) {
-        platform::destroy(object());
-        return;
-    }
-    object().keepAcrossLoads();
-    ad = this;
+    if (!platform::keepFirstInstance(*this, ad)) return;
     fromSettings(bannerID, "ads.bannerID");
     fromSettings(interID, "ads.interID");
     fromSettings(rewardID, "ads.rewardID");
@@ -154,7 +149,8 @@ void Ad::Reward2() {
 
 void Ad::OnBannerLoaded() {
     platform::log("HandleAdLoaded event received");
-    if (Aspect_ratio::ratio) Aspect_ratio::ratio->On_panel();
+    // The layout chooser belongs to the scene flow above the services; it is reached by its name.
+    platform::invokeOnStatic("Aspect_ratio", "ratio", "On_panel");
 }
 
 void Ad::OnInterClosed() { RequestInterstitial(); }
@@ -181,14 +177,7 @@ void Ad_extra::describe(platform::TypeBuilder<Ad_extra>& b) {
     b.staticField("ad", &Ad_extra::ad);
 }
 
-void Ad_extra::awake() {
-    if (ad && ad.get() != this) {
-        platform::destroy(object());
-        return;
-    }
-    object().keepAcrossLoads();
-    ad = this;
-}
+void Ad_extra::awake() { platform::keepFirstInstance(*this, ad); }
 
 void Load_banner::start() {
     if (Ad::ad) Ad::ad->LoadBanner();

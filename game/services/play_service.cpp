@@ -1,6 +1,6 @@
 #include "game/services/play_service.h"
 
-#include "game/state/save.h"
+#include "game/model/game_model.h"
 #include "platform/core/project.h"
 #include "platform/services/services.h"
 
@@ -57,11 +57,11 @@ void PlayService::signedIn(bool success) {
 }
 
 void PlayService::Report_Achiev() {
-    if (!Save::save) return;
-    const Save& s = *Save::save;
+    const GameModel& m = model();
+    int lvl = m.facts().lvl;
     const std::pair<bool, const std::string*> table[] = {
-        {s.lvl > 0, &achievement_1},   {s.lvl > 1, &achievement_2},   {s.ind2 == 1, &achievement_3},
-        {s.ind3 == 1, &achievement_4}, {s.ind4 == 1, &achievement_5}, {s.ind5 == 1, &achievement_6}};
+        {lvl > 0, &achievement_1},   {lvl > 1, &achievement_2},   {m.owns(2), &achievement_3},
+        {m.owns(3), &achievement_4}, {m.owns(4), &achievement_5}, {m.owns(5), &achievement_6}};
     for (auto& [granted, id] : table)
         if (granted) GetAchiev(*id);
 }
@@ -73,7 +73,7 @@ void PlayService::GetAchiev(std::string id) {
 }
 
 void PlayService::Report_Gem() {
-    int64_t score = Save::save ? static_cast<int64_t>(Save::save->gem) : 0;
+    int64_t score = model().facts().wallet.gem;
     services().games().reportScore(leaderboard_top_players, score, [](bool ok) {
         if (ok) platform::log("success leaderboard");
     });

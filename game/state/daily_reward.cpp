@@ -3,13 +3,10 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "game/state/save.h"
+#include "game/model/game_model.h"
 #include "platform/core/engine.h"
-#include "platform/storage/preferences.h"
 
 namespace game {
-
-using platform::prefs;
 
 void DailyReward::describe(platform::TypeBuilder<DailyReward>& b) {
     b.field("rewbutton", &DailyReward::rewbutton);
@@ -20,9 +17,10 @@ void DailyReward::describe(platform::TypeBuilder<DailyReward>& b) {
     b.field("rotobject", &DailyReward::rotobject);
     b.field("ind", &DailyReward::ind);
     b.field("begin", &DailyReward::begin);
-    b.field("day", &DailyReward::day);
-    b.field("month", &DailyReward::month);
-    b.field("year", &DailyReward::year);
+    for (Key k : {Key::day, Key::month, Key::year})
+        b.property<int>(
+            keyInfo(k).name, [k](const DailyReward&) { return model().get(k); },
+            [k](DailyReward&, int v) { model().set(k, v); });
     b.action("Panelactiv", &DailyReward::Panelactiv);
     b.action("GetObject", &DailyReward::GetObject);
     b.action("gemadd", &DailyReward::gemadd);
@@ -35,12 +33,7 @@ bool DailyReward::claimedOn(int d, int m, int y, const platform::LocalDateTime& 
     return y != 0 && y >= today.year && m >= today.month && d >= today.day;
 }
 
-void DailyReward::awake() {
-    auto& p = prefs();
-    day = p.getInt("day", 0);
-    month = p.getInt("month", 0);
-    year = p.getInt("year", 0);
-}
+void DailyReward::awake() { model().reload(); }
 
 void DailyReward::useUp() {
     if (rewardbut) rewardbut->interactable = false;
@@ -69,10 +62,6 @@ void DailyReward::Panelactiv() {
     day = now.day;
     month = now.month;
     year = now.year;
-    auto& p = prefs();
-    p.setInt("day", day);
-    p.setInt("month", month);
-    p.setInt("year", year);
     if (PanelGame) {
         PanelGame->setActive(true);
         if (PanelGame->transform().childCount() > 0)
@@ -103,10 +92,6 @@ void DailyReward::update() {
             float yaw = platform::moveTowards(flip->eulerAngles().y, 180.0f, 3.0f);
             flip->setEulerAngles({0.0f, yaw, 0.0f});
         }
-    auto& p = prefs();
-    p.setInt("day", day);
-    p.setInt("month", month);
-    p.setInt("year", year);
 }
 
 void DailyReward::gemadd() {
@@ -119,9 +104,7 @@ void DailyReward::gemadd() {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || s.empty())
         throw std::invalid_argument("card value \"" + s + "\" is not a whole number");
-    if (!Save::save) return;
-    Save::save->gem += value;
-    Save::save->plus_gem();
+    model().reward(0, value);
 }
 
 void DailyReward::Animstart() {

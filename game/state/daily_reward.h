@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "game/model/fact_field.h"
 #include "platform/animation/animator.h"
 #include "platform/core/reflection.h"
 #include "platform/ui/controls.h"
@@ -21,7 +22,8 @@ class DailyReward : public platform::Component {
     platform::Ref<platform::SceneObject> rotobject;
     bool ind = false;
     bool begin = false;
-    int day = 0, month = 0, year = 0;
+    // The date of the last claim, a view of the model.
+    FactField day{Key::day}, month{Key::month}, year{Key::year};
 
     void awake() override;
     void onEnable() override;

@@ -1,17 +1,21 @@
 #include "game/state/nickname.h"
 
-#include "platform/storage/preferences.h"
+#include "game/model/game_model.h"
 
 namespace game {
 
-using platform::prefs;
+namespace {
+const std::string& nickname() { return model().text(Key::playername); }
+}  // namespace
 
 platform::Ref<MenuPanel> MenuPanel::Name;
 
 void MenuPanel::describe(platform::TypeBuilder<MenuPanel>& b) {
     b.field("Panel", &MenuPanel::Panel);
     b.field("PanelName", &MenuPanel::PanelName);
-    b.field("PlayerName", &MenuPanel::PlayerName);
+    b.property<std::string>(
+        "PlayerName", [](const MenuPanel&) { return nickname(); },
+        [](MenuPanel&, std::string v) { model().set(Key::playername, v); });
     b.field("Namefield", &MenuPanel::Namefield);
     b.field("text", &MenuPanel::text);
     b.action("Nick_panel_on", &MenuPanel::Nick_panel_on);
@@ -22,21 +26,19 @@ void MenuPanel::describe(platform::TypeBuilder<MenuPanel>& b) {
     b.staticField("Name", &MenuPanel::Name);
 }
 
-void MenuPanel::awake() { PlayerName = prefs().getString("playername", ""); }
+void MenuPanel::awake() { model().reload(); }
 
 void MenuPanel::start() {
     Name = this;
-    if (PlayerName.empty()) {
+    if (nickname().empty()) {
         if (Panel) Panel->setActive(false);
         invoke("Nick_panel_on", 2.0f);
     } else {
         if (Panel) Panel->setActive(true);
         if (PanelName) PanelName->setActive(false);
-        if (text) text->SetText(PlayerName);
+        if (text) text->SetText(nickname());
     }
 }
-
-void MenuPanel::update() { prefs().setString("playername", PlayerName); }
 
 void MenuPanel::Nick_panel_on() {
     if (PanelName) PanelName->setActive(true);
@@ -52,30 +54,23 @@ void MenuPanel::close() {
     if (PanelName) PanelName->setActive(false);
 }
 
-void MenuPanel::store() {
-    prefs().setString("playername", PlayerName);
-    if (text) text->SetText(PlayerName);
+void MenuPanel::store(const std::string& name) {
+    model().set(Key::playername, name);
+    if (text) text->SetText(name);
 }
 
 void MenuPanel::Okfunc() {
     std::string typed = Namefield ? Namefield->text : std::string();
     if (!typed.empty()) {
-        PlayerName = typed;
-    } else if (PlayerName.empty()) {
-        PlayerName = "Player";
-    } else {
-        close();
-        return;
+        store(typed);
+    } else if (nickname().empty()) {
+        store("Player");
     }
-    store();
     close();
 }
 
 void MenuPanel::Cancelfunc() {
-    if (PlayerName.empty()) {
-        PlayerName = "Player";
-        store();
-    }
+    if (nickname().empty()) store("Player");
     close();
 }
 
@@ -86,8 +81,8 @@ void MenuPanel::Resetfunc() {
 void Nickname::start() {
     auto* label = getComponent<platform::Text>();
     if (!label) return;
-    // The menu panel is gone once its scene is; the name it stored is what it would still show.
-    label->SetText(MenuPanel::Name ? MenuPanel::Name->PlayerName : prefs().getString("playername", ""));
+    // The menu panel's name is the model's, so it shows here after the menu's scene is gone.
+    label->SetText(nickname());
 }
 
 }  // namespace game

@@ -15,13 +15,12 @@ class MenuPanel : public platform::Component {
 
     platform::Ref<platform::SceneObject> Panel;
     platform::Ref<platform::SceneObject> PanelName;
-    std::string PlayerName;
+    // PlayerName, the nickname, is a view of the model (see describe).
     platform::Ref<platform::InputField> Namefield;
     platform::Ref<platform::Text> text;
 
     void awake() override;
     void start() override;
-    void update() override;
     void Nick_panel_on();
     void Editfunc();
     void Okfunc();
@@ -31,7 +30,7 @@ class MenuPanel : public platform::Component {
 
   private:
     void close();
-    void store();
+    void store(const std::string& name);
 };
 
 class Nickname : public platform::Component {

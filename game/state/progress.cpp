@@ -1,6 +1,6 @@
 #include "game/state/progress.h"
 
-#include "game/state/save.h"
+#include "game/model/game_model.h"
 
 namespace game {
 
@@ -23,7 +23,7 @@ void Progress::describe(platform::TypeBuilder<Progress>& b) {
 }
 
 void Progress::start() {
-    switch (Save::save ? Save::save->lvl : 0) {
+    switch (model().facts().lvl) {
         case 0:
             setActive(exam_panel, true);
             invoke("Lvl0", 12.0f);
@@ -61,7 +61,7 @@ void Progress::Lvl2() {
     setActive(hud_home, true);
     setActive(hud_exam, false);
     setActive(missions, true);
-    if (Save::save) Save::save->lvl = 3;
+    model().set(Key::lvl, 3);
 }
 
 }  // namespace game

@@ -1,32 +1,39 @@
-// The economy and progress store: every balance, ownership, mission and wardrobe field, loaded from the
-// preference store when a scene creates it and written back (money, gems, level) every frame.
+// The economy and progress store: the scene's view of the model's balances, ownership, missions, wardrobe and
+// level, the balance labels and their feedback, and the rewarded-video payouts.
 #pragma once
 
+#include "game/model/fact_field.h"
+#include "game/model/game_model.h"
 #include "platform/core/reflection.h"
 #include "platform/ui/graphics.h"
 
 namespace game {
 
-class Save : public platform::Component {
+class Save : public platform::Component, public BalanceFeedback {
   public:
     static platform::Ref<Save> save;
 
-    int money = 0;
-    int gem = 0;
-    int ind0 = 0, ind1 = 0, ind2 = 0, ind3 = 0, ind4 = 0, ind5 = 0;
-    int lvl = 0;
+    // Views of the model; a write here is a write of the model, persisted like any other.
+    FactField money{Key::money};
+    FactField gem{Key::gem};
+    FactField ind0{Key::ind0}, ind1{Key::ind1}, ind2{Key::ind2}, ind3{Key::ind3}, ind4{Key::ind4},
+        ind5{Key::ind5};
+    FactField lvl{Key::lvl};
     platform::Ref<platform::Text> money_text;
     platform::Ref<platform::Text> gem_text;
     bool ind_panel = false;
     platform::Ref<platform::SceneObject> no_reward_panel;
     bool reset_all = false;
-    int mis1 = 0, mis2 = 0, mis3 = 0, mis7 = 0, mis8 = 0, mis10 = 0, mis11 = 0, mis13 = 0, mis14 = 0,
-        mis15 = 0;
-    int top_off = 1, shoes_off = 1;
-    int hat_off = 0, eyes_off = 0, glov_off = 0, mask_off = 0;
-    int top_col = 0, bottom_col = 0, shoes_col = 0, hair_col = 0;
+    FactField mis1{Key::mis1}, mis2{Key::mis2}, mis3{Key::mis3}, mis7{Key::mis7}, mis8{Key::mis8},
+        mis10{Key::mis10}, mis11{Key::mis11}, mis13{Key::mis13}, mis14{Key::mis14}, mis15{Key::mis15};
+    FactField top_off{Key::top_off}, shoes_off{Key::shoes_off};
+    FactField hat_off{Key::hat_off}, eyes_off{Key::eyes_off}, glov_off{Key::glov_off},
+        mask_off{Key::mask_off};
+    FactField top_col{Key::top_col}, bottom_col{Key::bottom_col}, shoes_col{Key::shoes_col},
+        hair_col{Key::hair_col};
 
     void awake() override;
+    void onDestroy() override;
     void update() override;
 
     void RewardSucces();
@@ -46,12 +53,20 @@ class Save : public platform::Component {
     void Ad_Only_Video();
     void Ad_NoSkip_Video();
 
+    void gained(bool money, bool gems) override;
+    void lost(bool money, bool gems) override;
+
     static void describe(platform::TypeBuilder<Save>& b);
 
   private:
     void playSound();
     static void trigger(const platform::Ref<platform::Text>& label, const char* name);
-    void resetProgress();
+    // Until the store loads, its fields hold what the scene file gives them; the wardrobe's part is the
+    // starting look that absent keys keep, the rest is read over as the store always has.
+    int factValue(Key k) const;
+    void setFact(Key k, int v);
+    Facts sceneValues_;
+    bool loaded_ = false;
 };
 
 }  // namespace game

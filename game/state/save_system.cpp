@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/core/engine.h"
+#include "platform/scene/kept_instance.h"
 #include "platform/scene/scene_manager.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/record_file.h"
@@ -57,14 +58,7 @@ void SaveSystem::describe(platform::TypeBuilder<SaveSystem>& b) {
     b.staticField("instance", &SaveSystem::instance);
 }
 
-void SaveSystem::awake() {
-    if (instance && instance.get() != this) {
-        platform::destroy(object());
-        return;
-    }
-    object().keepAcrossLoads();
-    instance = this;
-}
+void SaveSystem::awake() { platform::keepFirstInstance(*this, instance); }
 
 void SaveSystem::update() {
     if (scenesToUnload.empty()) return;

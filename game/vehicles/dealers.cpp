@@ -1,15 +1,12 @@
 #include "game/vehicles/dealers.h"
 
-#include <string>
-
+#include "game/model/game_model.h"
 #include "game/services/ad.h"
-#include "game/state/save.h"
 #include "game/vehicles/phone_menu.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/services/services.h"
-#include "platform/storage/preferences.h"
 #include "platform/ui/controls.h"
 
 namespace game {
@@ -36,7 +33,7 @@ void Dealer::unlock() {
 void Dealer::start() {
     show(BuyButton, false);
     show(panel, false);
-    if (const int* owned = ownership(slot_); owned && *owned == 1) {
+    if (model().owns(slot_)) {
         unlock();
         object().engine().destroy(object());
     }
@@ -56,17 +53,14 @@ platform::Routine Dealer::pan() {
 }
 
 void Dealer::Buy() {
-    Save* store = Save::save.get();
-    int* owned = ownership(slot_);
-    if (!store || !owned) return;
     // Owned already (the phone, or the other dealer of the slot): nothing to charge, the spot just goes.
-    if (*owned == 1) {
+    if (model().owns(slot_)) {
         show(BuyButton, false);
         unlock();
         object().engine().destroy(object());
         return;
     }
-    if (store->money < price_) {
+    if (model().facts().wallet.money < price_) {
         show(panel, true);
         startRoutine(pan());
         return;
@@ -77,9 +71,7 @@ void Dealer::Buy() {
     } else if (Ad::ad) {
         Ad::ad->Ad_OnlyVideo();
     }
-    store->money -= price_;
-    *owned = 1;
-    platform::prefs().setInt("ind" + std::to_string(slot_), 1);
+    model().buyVehicle(slot_, price_);
     show(BuyButton, false);
     playOn(Audio);
     unlock();

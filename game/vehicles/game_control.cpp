@@ -2,10 +2,8 @@
 
 #include "game/police/ai_vehicle.h"
 #include "game/vehicles/vehicle_camera.h"
-
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
-#include "platform/storage/preferences.h"
 
 namespace game {
 
@@ -22,7 +20,7 @@ void GameControl::awake() { manager = this; }
 
 void GameControl::start() {
     driving = false;
-    testdriving = platform::prefs().getInt("testdriving", 0);
+    model().reload();
     if (AIContoller* traffic = AIContoller::manager.get(); traffic && traffic->vehicleCamera)
         vehicleCamera = traffic->vehicleCamera->getComponent<VehicleCamera>();
 }
@@ -105,13 +103,14 @@ std::optional<DriveInput> GameControl::driveInput() {
     }
 }
 
-void GameControl::writePlayerInput(VehicleInput& input) {
+bool GameControl::writePlayerInput(VehicleInput& in) {
     std::optional<DriveInput> d = driveInput();
-    if (!d) return;
-    input.accel = d->accel;
-    input.steer = d->steer(input.steer);
-    input.brake = d->brake;
-    input.shift = d->shift;
+    if (!d) return false;
+    in.accel = d->accel;
+    in.steer = d->steer(in.steer);
+    in.brake = d->brake;
+    in.shift = d->shift;
+    return true;
 }
 
 EntryRequest GameControl::entryRequest() {
@@ -167,8 +166,10 @@ std::optional<platform::Vec2> GameControl::lookInput() {
 
 void GameControl::describe(platform::TypeBuilder<GameControl>& t) {
     platform::defineEnum<ControlMode>({{"simple", 1}, {"touch", 2}});
-    t.field("testdriving", &GameControl::testdriving)
-        .field("testpanel", &GameControl::testpanel)
+    t.property<int>(
+        "testdriving", [](const GameControl& g) { return g.testdriving.value(); },
+        [](GameControl& g, int v) { g.testdriving = v; });
+    t.field("testpanel", &GameControl::testpanel)
         .field("controlMode", &GameControl::controlMode)
         .field("getInVehicle", &GameControl::getInVehicle)
         .field("getOutVehicle", &GameControl::getOutVehicle)

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "game/model/fact_field.h"
 #include "game/model/vehicle_input.h"
 #include "platform/core/reflection.h"
 #include "platform/math/math.h"
@@ -67,7 +68,7 @@ class GameControl : public platform::Component {
     static constexpr float kSimpleSteerStep = 0.1f;
     static constexpr float kTouchSteerStep = 0.07f;
 
-    int testdriving = 0;
+    FactField testdriving{Key::testdriving};  // the licence, a view of the model
     platform::Ref<platform::SceneObject> testpanel;
     ControlMode controlMode = ControlMode::simple;
     platform::Ref<platform::SceneObject> getInVehicle;
@@ -97,9 +98,9 @@ class GameControl : public platform::Component {
     // The scene hub's mode as an int: 1, 2, or 0 when there is no hub.
     static int mode();
     static std::optional<DriveInput> driveInput();
-    // The hub's writer of the player's vehicle input: the one place the player's pedals reach a vehicle.
-    // With no input this step the vehicle keeps its previous values.
-    static void writePlayerInput(VehicleInput& input);
+    // The player's vehicle's input for this physics step, from driveInput(); false, and `in` left as it was,
+    // when there is no input to take.
+    static bool writePlayerInput(VehicleInput& in);
     static EntryRequest entryRequest();
     static std::optional<platform::Vec2> moveInput();  // (x right, y forward)
     static bool takeJump();

@@ -1,38 +1,21 @@
 #include "game/vehicles/phone_menu.h"
 
+#include "game/model/game_model.h"
 #include "game/services/ad.h"
 #include "game/services/play_service.h"
-#include "game/state/save.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/storage/preferences.h"
 
 namespace game {
 
 using platform::Vec3;
 
-int* ownership(int slot) {
-    Save* store = Save::save.get();
-    if (!store) return nullptr;
-    switch (slot) {
-        case 0:
-            return &store->ind0;
-        case 1:
-            return &store->ind1;
-        case 2:
-            return &store->ind2;
-        case 3:
-            return &store->ind3;
-        case 4:
-            return &store->ind4;
-        case 5:
-            return &store->ind5;
-        default:
-            return nullptr;
-    }
+int ownership(int slot) {
+    if (slot < 0 || slot >= mask::kSlots) return 0;
+    return model().get(static_cast<Key>(static_cast<int>(Key::ind0) + slot));
 }
 
 void playOn(const platform::Ref<platform::SceneObject>& holder) {
@@ -56,10 +39,7 @@ void mask::showButtons(int i, bool owned) {
 }
 
 void mask::start() {
-    for (int i = 0; i < kSlots; ++i) {
-        const int* owned = ownership(i);
-        showButtons(i, owned && *owned != 0);
-    }
+    for (int i = 0; i < kSlots; ++i) showButtons(i, ownership(i) != 0);
 }
 
 void mask::notice(const platform::Ref<platform::SceneObject>& which, const char* hide) {
@@ -68,23 +48,19 @@ void mask::notice(const platform::Ref<platform::SceneObject>& which, const char*
 }
 
 void mask::BuyCar(int i) {
-    int* owned = ownership(i);
-    if (!inRange(i) || !owned) return;
+    if (!inRange(i)) return;
     // A slot bought already (at a dealer, or a second tap) costs nothing again.
-    if (*owned != 0) {
+    if (ownership(i) != 0) {
         showButtons(i, true);
         return;
     }
-    Save& store = *Save::save;
     const int cost = price[static_cast<size_t>(i)];
-    if (store.money < cost) {
+    if (model().facts().wallet.money < cost) {
         notice(no_money, "Turn_offpanel");
         return;
     }
     if (Ad::ad) Ad::ad->Ad_OnlyVideo();
-    store.money -= cost;
-    *owned = 1;
-    platform::prefs().setInt("ind" + std::to_string(i), 1);
+    model().buyVehicle(i, cost);
     showButtons(i, true);
     playOn(buy_sound);
     if (i >= 2 && PlayService::srv) PlayService::srv->Report_Achiev();

@@ -47,8 +47,8 @@ class CallCarPanel : public platform::Component {
     static void describe(platform::TypeBuilder<CallCarPanel>&) {}
 };
 
-// The ownership field of a slot (0 to 5) in the economy store; null outside the range.
-int* ownership(int slot);
+// The stored ownership value of a slot (0 to 5); 0 outside the range.
+int ownership(int slot);
 // Plays the audio source on an object, if it has one.
 void playOn(const platform::Ref<platform::SceneObject>& holder);
 

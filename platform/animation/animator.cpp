@@ -40,6 +40,14 @@ std::vector<std::string> boneAliases(HumanBone b) {
     return out;
 }
 
+Transform* findByName(Transform& t, const std::string& name) {
+    for (Transform* ch : t.children())
+        if (ch->object().name == name) return ch;
+    for (Transform* ch : t.children())
+        if (Transform* found = findByName(*ch, name)) return found;
+    return nullptr;
+}
+
 Transform* findByNames(Transform& t, const std::vector<std::string>& names) {
     for (Transform* ch : t.children()) {
         std::string s = squash(ch->object().name);
@@ -101,6 +109,7 @@ void Animator::setController(AssetRef<AnimatorController> c) {
 
 void Animator::rebind() {
     layers_.clear();
+    bindings_.clear();
     values_.clear();
     dampVelocity_.clear();
     delta_ = velocity_ = Vec3{0};
@@ -370,13 +379,26 @@ void Animator::advance(float dt) {
 
         // Root motion of the base layer, blended across a fade by the fade's progress.
         if (li == 0) {
-            Vec3 v = stateVelocity(*cur);
+            auto motion = [&](const AnimatorState& s, float time, Vec3& delta) {
+                if (!s.rootFromClip) {
+                    Vec3 v = transform().rotation() * stateVelocity(s);
+                    delta = v * dt;
+                    return v;
+                }
+                delta = clipRootDelta(s, time, time + step * s.speed);
+                return dt > 0 ? delta / dt : Vec3(0);
+            };
+            Vec3 d{0};
+            Vec3 v = motion(*cur, run.time, d);
             if (run.next >= 0) {
                 float w = run.fadeDuration > 0 ? clamp01(run.fade / run.fadeDuration) : 1.0f;
-                v = glm::mix(v, stateVelocity(l.states[static_cast<size_t>(run.next)]), w);
+                Vec3 nd{0};
+                Vec3 nv = motion(l.states[static_cast<size_t>(run.next)], run.nextTime, nd);
+                v = glm::mix(v, nv, w);
+                d = glm::mix(d, nd, w);
             }
-            velocity_ = transform().rotation() * v;
-            delta_ = velocity_ * dt;
+            velocity_ = v;
+            delta_ = d;
         }
 
         float before = run.time / cur->length;
@@ -419,6 +441,160 @@ void Animator::advance(float dt) {
             }
             break;
         }
+    }
+    applyPose();
+}
+
+// ---------------------------------------------------------------- poses
+
+std::vector<float> Animator::motionWeights(const AnimatorState& s) const {
+    const size_t n = s.motions.size();
+    std::vector<float> w(n, 0.0f);
+    if (n == 0) return w;
+    if (s.blendX < 0) {
+        w[0] = 1;
+        return w;
+    }
+    const Vec2 p{values_[static_cast<size_t>(s.blendX)],
+                 s.blendY >= 0 ? values_[static_cast<size_t>(s.blendY)] : 0.0f};
+    // Gradient bands: each motion's influence falls to 0 at every other motion, so a parameter point on a
+    // motion plays it alone; in one dimension this is linear blending between the two neighbours.
+    float sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        float h = 1;
+        for (size_t j = 0; j < n && h > 0; ++j) {
+            if (j == i) continue;
+            const Vec2 d = s.motions[j].at - s.motions[i].at;
+            const float len2 = glm::dot(d, d);
+            if (len2 <= 0) continue;
+            h = std::min(h, clamp01(1 - glm::dot(p - s.motions[i].at, d) / len2));
+        }
+        w[i] = h;
+        sum += h;
+    }
+    if (sum > 0) {
+        for (float& x : w) x /= sum;
+    } else {
+        size_t best = 0;
+        for (size_t i = 1; i < n; ++i)
+            if (glm::length(p - s.motions[i].at) < glm::length(p - s.motions[best].at)) best = i;
+        w[best] = 1;
+    }
+    return w;
+}
+
+Animator::Binding& Animator::bind(const AnimationClip& clip) {
+    for (auto& [c, b] : bindings_)
+        if (c == &clip) return b;
+    Binding b;
+    int rootDepth = 1 << 30;
+    for (size_t i = 0; i < clip.channels.size(); ++i) {
+        const ClipChannel& ch = clip.channels[i];
+        Transform* t = transform().name() == ch.target ? &transform() : findByName(transform(), ch.target);
+        b.targets.emplace_back(t);
+        if (!t || t == &transform() || ch.path != ChannelPath::Translation || ch.values.empty()) continue;
+        int depth = 0;
+        for (Transform* a = t; a && a != &transform(); a = a->parent()) ++depth;
+        if (depth < rootDepth) {
+            rootDepth = depth;
+            b.root = static_cast<int>(i);
+            b.rootStart = Vec3(ch.values.front());
+        }
+    }
+    bindings_.emplace_back(&clip, std::move(b));
+    return bindings_.back().second;
+}
+
+float Animator::clipTime(const AnimatorState& s, const AnimationClip& clip, float stateSeconds) const {
+    // Every motion of a state runs at the state's phase, so blended gaits keep their feet in step.
+    float phase = stateSeconds / s.length;
+    phase = s.loop ? phase - std::floor(phase) : clamp01(phase);
+    return phase * clip.duration;
+}
+
+Vec3 Animator::clipRootDelta(const AnimatorState& s, float from, float to) {
+    const std::vector<float> weights = motionWeights(s);
+    Vec3 total{0};
+    for (size_t m = 0; m < s.motions.size(); ++m) {
+        const AnimationClip* clip = s.motions[m].clip.clip;
+        if (!clip || weights[m] <= 0) continue;
+        Binding& b = bind(*clip);
+        if (b.root < 0) continue;
+        const ClipChannel& ch = clip->channels[static_cast<size_t>(b.root)];
+        Transform* bone = b.targets[static_cast<size_t>(b.root)].get();
+        if (!bone) continue;
+        auto at = [&](float seconds) { return Vec3(ch.sample(seconds)); };
+        const float p0 = from / s.length, p1 = to / s.length;
+        Vec3 d{0};
+        if (s.loop && std::floor(p1) > std::floor(p0)) {
+            // Across the loop's end: to the last key, whole passes, then from the first key.
+            const Vec3 pass = at(clip->duration) - at(0);
+            d = at(clip->duration) - at(clipTime(s, *clip, from)) + at(clipTime(s, *clip, to)) - at(0) +
+                pass * (std::floor(p1) - std::floor(p0) - 1);
+        } else {
+            d = at(clipTime(s, *clip, to)) - at(clipTime(s, *clip, from));
+        }
+        d.y = 0;  // over the ground; height stays in the pose
+        Transform* frame = bone->parent() ? bone->parent() : bone;
+        total += frame->transformVector(d) * weights[m];
+    }
+    return total;
+}
+
+void Animator::applyState(const AnimatorState& s, float stateSeconds, float weight, float& accumulated,
+                          float layerWeight) {
+    if (weight <= 0 || s.motions.empty()) return;
+    const std::vector<float> weights = motionWeights(s);
+    for (size_t m = 0; m < s.motions.size(); ++m) {
+        const AnimationClip* clip = s.motions[m].clip.clip;
+        const float w = weights[m] * weight;
+        if (!clip || w <= 0) continue;
+        accumulated += w;
+        const float share = layerWeight * (w / accumulated);
+        const float time = clipTime(s, *clip, stateSeconds);
+        Binding& b = bind(*clip);
+        for (size_t i = 0; i < clip->channels.size(); ++i) {
+            Transform* t = b.targets[i].get();
+            if (!t) continue;
+            const ClipChannel& ch = clip->channels[i];
+            const Vec4 v = ch.sample(time);
+            switch (ch.path) {
+                case ChannelPath::Translation: {
+                    Vec3 p(v);
+                    // The clip carries the body over the ground through root motion, so the bone stays put.
+                    if (s.rootFromClip && static_cast<int>(i) == b.root) {
+                        p.x = b.rootStart.x;
+                        p.z = b.rootStart.z;
+                    }
+                    t->localPosition = share >= 1 ? p : glm::mix(t->localPosition, p, share);
+                    break;
+                }
+                case ChannelPath::Rotation: {
+                    const Quat q(v.w, v.x, v.y, v.z);
+                    t->localRotation = share >= 1 ? q : slerp(t->localRotation, q, share);
+                    break;
+                }
+                case ChannelPath::Scale:
+                    t->localScale = share >= 1 ? Vec3(v) : glm::mix(t->localScale, Vec3(v), share);
+                    break;
+            }
+        }
+    }
+}
+
+void Animator::applyPose() {
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        const LayerRun& run = layers_[li];
+        const float lw = li == 0 ? 1.0f : run.weight;
+        if (lw <= 0) continue;
+        const AnimatorLayer& l = controller_->layers[li];
+        const float fade = run.next < 0           ? 0.0f
+                           : run.fadeDuration > 0 ? clamp01(run.fade / run.fadeDuration)
+                                                  : 1.0f;
+        float accumulated = 0;
+        applyState(l.states[static_cast<size_t>(run.state)], run.time, 1 - fade, accumulated, lw);
+        if (run.next >= 0)
+            applyState(l.states[static_cast<size_t>(run.next)], run.nextTime, fade, accumulated, lw);
     }
 }
 

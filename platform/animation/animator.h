@@ -106,6 +106,9 @@ class Animator final : public Component {
     void advance(float dt);
     void deliverRootMotion();
 
+    // The weight of each motion of a blend tree (or 1 for a single clip) at the parameters' values now.
+    std::vector<float> motionWeights(const AnimatorState& state) const;
+
     void awake() override;
     void onEnable() override;
     void onDisable() override;
@@ -133,6 +136,22 @@ class Animator final : public Component {
     void fireEvents(const AnimatorState& s, float before, float after);
     Vec3 stateVelocity(const AnimatorState& s) const;
 
+    // A clip's channels tied to the objects below this one; `root` is the translation channel of the
+    // topmost bone it moves (root motion reads it), -1 without one.
+    struct Binding {
+        std::vector<Ref<Transform>> targets;
+        int root = -1;
+        Vec3 rootStart{0};
+    };
+    Binding& bind(const AnimationClip& clip);
+    float clipTime(const AnimatorState& s, const AnimationClip& clip, float stateSeconds) const;
+    // World-space ground movement of the clip roots between two times of a state.
+    Vec3 clipRootDelta(const AnimatorState& s, float from, float to);
+    // Poses the bones: each contribution mixes in by its share of the weight so far.
+    void applyState(const AnimatorState& s, float stateSeconds, float weight, float& accumulated,
+                    float layerWeight);
+    void applyPose();
+
     AssetRef<AnimatorController> controller_;
     std::vector<float> values_;
     std::vector<float> dampVelocity_;
@@ -145,6 +164,7 @@ class Animator final : public Component {
     bool delivering_ = false;
     mutable std::vector<std::string> warned_;
     mutable std::vector<Ref<Transform>> boneCache_;
+    std::vector<std::pair<const AnimationClip*, Binding>> bindings_;
 };
 
 // Advances every animator in the frame's animation seam, then hands out root motion through onAnimatorMove.

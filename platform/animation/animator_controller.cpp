@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
+#include "platform/core/log.h"
 
 namespace platform {
 
@@ -72,6 +74,8 @@ class Reader {
         return *it;
     }
 
+    const std::string& source() const { return source_; }
+
   private:
     std::string source_;
 };
@@ -92,6 +96,64 @@ ConditionMode conditionMode(const Reader& r, const std::string& path, const std:
     if (s == "if") return ConditionMode::If;
     if (s == "ifNot") return ConditionMode::IfNot;
     r.fail(path, "unknown condition \"" + s + "\" (greater, less, equals, notEqual, if or ifNot)");
+}
+
+StateMotion motion(const std::string& reference, const std::string& where) {
+    StateMotion m;
+    m.reference = reference;
+    try {
+        m.clip = loadClip(reference);
+    } catch (const AssetError& e) {
+        // The state still runs by its length and transitions; the figure just holds its pose.
+        logError("{}: {}", where, e.what());
+    }
+    return m;
+}
+
+// "clip": "Humans/Player#walk", or a blend tree:
+// "blend": {"parameters": ["Forward", "Turn"], "motions": [{"clip": "...", "at": [0, 1]}, ...]}
+// ("at" is a number for a one-parameter tree).
+void readMotions(const Reader& r, const AnimatorController& c, const Json& sj, const std::string& spath,
+                 AnimatorState& s) {
+    if (sj.contains("clip") && sj.contains("blend")) r.fail(spath, "a state has a clip or a blend, not both");
+    if (sj.contains("clip")) {
+        s.motions.push_back(motion(r.string(sj, spath, "clip", true), r.source() + ": " + spath + "/clip"));
+        return;
+    }
+    if (!sj.contains("blend")) return;
+    const std::string bpath = spath + "/blend";
+    const Json& b = sj["blend"];
+    r.allowOnly(b, bpath, {"parameters", "motions"});
+    const Json& params = r.list(b, bpath, "parameters", true);
+    if (params.empty() || params.size() > 2) r.fail(bpath + "/parameters", "expected one or two parameters");
+    int axes[2] = {-1, -1};
+    for (size_t i = 0; i < params.size(); ++i) {
+        const std::string ppath = bpath + "/parameters/" + std::to_string(i);
+        if (!params[i].is_string()) r.fail(ppath, "expected a parameter name");
+        axes[i] = c.parameterIndex(params[i].get<std::string>());
+        if (axes[i] < 0 || c.parameters[static_cast<size_t>(axes[i])].type != ParameterType::Float)
+            r.fail(ppath, "no float parameter named " + params[i].dump());
+    }
+    s.blendX = axes[0];
+    s.blendY = axes[1];
+    const Json& motions = r.list(b, bpath, "motions", true);
+    if (motions.size() < 2) r.fail(bpath + "/motions", "a blend needs at least two motions");
+    for (size_t i = 0; i < motions.size(); ++i) {
+        const std::string mpath = bpath + "/motions/" + std::to_string(i);
+        r.allowOnly(motions[i], mpath, {"clip", "at"});
+        StateMotion m =
+            motion(r.string(motions[i], mpath, "clip", true), r.source() + ": " + mpath + "/clip");
+        const Json& at = motions[i].value("at", Json());
+        if (params.size() == 1 && at.is_number()) {
+            m.at = {at.get<float>(), 0};
+        } else if (params.size() == 2 && at.is_array() && at.size() == 2 && at[0].is_number() &&
+                   at[1].is_number()) {
+            m.at = {at[0].get<float>(), at[1].get<float>()};
+        } else {
+            r.fail(mpath + "/at", params.size() == 1 ? "expected a number" : "expected [x, y]");
+        }
+        s.motions.push_back(std::move(m));
+    }
 }
 
 }  // namespace
@@ -156,9 +218,9 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(const Json& j, con
         for (size_t si = 0; si < states.size(); ++si) {
             std::string spath = lpath + "/states/" + std::to_string(si);
             const Json& sj = states[si];
-            r.allowOnly(
-                sj, spath,
-                {"name", "tag", "length", "speed", "loop", "rootMotion", "rootMotionScale", "events"});
+            r.allowOnly(sj, spath,
+                        {"name", "tag", "length", "speed", "loop", "rootMotion", "rootMotionScale", "events",
+                         "clip", "blend"});
             AnimatorState s;
             s.name = r.string(sj, spath, "name", true);
             if (layer.stateIndex(s.name) >= 0)
@@ -168,11 +230,19 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(const Json& j, con
             if (!(s.length > 0)) r.fail(spath + "/length", "expected a length above 0 seconds");
             s.speed = r.number(sj, spath, "speed", 1);
             s.loop = r.boolean(sj, spath, "loop", true);
-            if (sj.contains("rootMotion")) {
+            readMotions(r, *c, sj, spath, s);
+            if (!sj.contains("length") && !s.motions.empty() && s.motions[0].clip.clip &&
+                s.motions[0].clip.clip->duration > 0)
+                s.length = s.motions[0].clip.clip->duration;
+            if (sj.contains("rootMotion") && sj["rootMotion"] == "clip") {
+                if (s.motions.empty()) r.fail(spath + "/rootMotion", "root motion from a clip needs a clip");
+                s.rootFromClip = true;
+            } else if (sj.contains("rootMotion")) {
                 const Json& v = sj["rootMotion"];
                 if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
                     !v[2].is_number())
-                    r.fail(spath + "/rootMotion", "expected a velocity [x, y, z] in metres per second");
+                    r.fail(spath + "/rootMotion",
+                           "expected a velocity [x, y, z] in metres per second, or \"clip\"");
                 s.rootVelocity = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
             }
             if (sj.contains("rootMotionScale")) {
@@ -270,8 +340,8 @@ std::shared_ptr<AnimatorController> AnimatorController::loadFromContent(const st
     if (!path) throw AnimationError("no state machine file content/" + rel);
     Json j;
     try {
-        j = Json::parse(ContentFolders::readFile(*path));
-    } catch (const Json::parse_error& e) {
+        j = parseBoundedJson(ContentFolders::readFile(*path));
+    } catch (const JsonError& e) {
         throw AnimationError(path->string() + ": " + e.what());
     }
     return parse(j, path->string());

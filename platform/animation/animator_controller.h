@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation/animation_clip.h"
 #include "platform/core/asset.h"
 #include "platform/math/math.h"
 
@@ -41,14 +42,24 @@ struct AnimationEvent {
     nlohmann::json arg;
 };
 
+// A clip a state plays; in a blend tree, the clip's place in the space of the blend parameters.
+struct StateMotion {
+    std::string reference;  // "Humans/Player#walk"
+    ClipRef clip;  // empty when the reference could not be loaded (logged once, the state still runs)
+    Vec2 at{0};
+};
+
 struct AnimatorState {
     std::string name;
     std::string tag;
     float length = 1;  // seconds of one pass at speed 1
     float speed = 1;
     bool loop = true;
-    Vec3 rootVelocity{0};         // metres per second in the object's own frame
-    int rootScaleParameter = -1;  // when set, the velocity is multiplied by this parameter's value
+    Vec3 rootVelocity{0};              // metres per second in the object's own frame
+    int rootScaleParameter = -1;       // when set, the velocity is multiplied by this parameter's value
+    bool rootFromClip = false;         // root motion is the clip's root bone moving over the ground
+    std::vector<StateMotion> motions;  // one clip, or the motions of a blend tree
+    int blendX = -1, blendY = -1;      // a blend tree's parameters; blendY is -1 for a one-parameter tree
     std::vector<AnimationEvent> events;
 };
 

@@ -7,9 +7,31 @@ namespace platform {
 const char* usageLine() {
     return "usage: marrowvale [--headless] [--script FILE] [--scene NAME] [--content DIR]... [--data-dir "
            "DIR] "
-           "[--seed N] [--frames N] [--size WxH] [--fullscreen] [--screenshot FILE] [--services "
+           "[--seed N] [--frames N] [--size WxH] [--fullscreen] [--max-fps N] [--screenshot FILE] "
+           "[--services "
            "desktop|scripted] "
            "[--version] [--help]";
+}
+
+std::string helpText() {
+    return std::string(usageLine()) +
+           "\n"
+           "  --headless           run without a window (also when there is no display)\n"
+           "  --script FILE        play the script FILE instead of a person, headless, then exit with its "
+           "result\n"
+           "  --scene NAME         start in scene NAME instead of \"ToMenu\"\n"
+           "  --content DIR        add a content folder over the shipped one (repeatable; later folders "
+           "win)\n"
+           "  --data-dir DIR       keep preferences and saves in DIR instead of the player's data folder\n"
+           "  --seed N             seed the random numbers with N (default 1), for repeatable runs\n"
+           "  --frames N           play N frames, then exit\n"
+           "  --size WxH           window or screen size in pixels (default 1280x720)\n"
+           "  --fullscreen         open the window full screen\n"
+           "  --max-fps N          in a window, play at most N frames a second (default 60; 0: vsync only)\n"
+           "  --screenshot FILE    write the last frame to FILE (PNG) before exiting\n"
+           "  --services KIND      desktop (default) or scripted ad, games and notification services\n"
+           "  --version            print the version and exit\n"
+           "  --help               print this help and exit (also -h)\n";
 }
 
 namespace {
@@ -32,6 +54,8 @@ ProgramOptions parseOptions(const std::vector<std::string>& args) {
         auto value = [&]() -> const std::string& {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
                 throw UsageError(a + " needs a value");
+            // An empty value means nothing for any option; for --data-dir it would mean the real save folder.
+            if (args[i + 1].empty()) throw UsageError(a + " needs a value, not an empty one");
             return args[++i];
         };
         if (a == "--headless")
@@ -60,7 +84,10 @@ ProgramOptions parseOptions(const std::vector<std::string>& args) {
                 throw UsageError("--size out of range: " + s);
         } else if (a == "--fullscreen")
             o.fullscreen = true;
-        else if (a == "--screenshot")
+        else if (a == "--max-fps") {
+            o.maxFps = number<int>(a, value());
+            if (o.maxFps < 0 || o.maxFps > 1000) throw UsageError("--max-fps is 0 to 1000");
+        } else if (a == "--screenshot")
             o.screenshot = value();
         else if (a == "--services") {
             o.services = value();

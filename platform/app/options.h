@@ -21,6 +21,7 @@ struct ProgramOptions {
     int width = 1280, height = 720;
     bool fullscreen = false;
     std::optional<std::filesystem::path> screenshot;
+    int maxFps = 60;  // windowed play; 0 leaves the frame rate to vsync alone
     std::string services = "desktop";
     bool version = false;
     bool help = false;
@@ -34,5 +35,7 @@ class UsageError : public std::runtime_error {
 // Throws UsageError naming the bad argument.
 ProgramOptions parseOptions(const std::vector<std::string>& args);
 const char* usageLine();
+// What --help prints: the usage line, then every option on a line of its own.
+std::string helpText();
 
 }  // namespace platform

@@ -24,6 +24,7 @@
 #include "platform/services/services.h"
 #include "platform/storage/data_directory.h"
 #include "platform/storage/preferences.h"
+#include "platform/storage/record_file.h"
 #include "platform/ui/register_ui.h"
 #include "platform/ui/ui_system.h"
 
@@ -121,14 +122,18 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
     runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
         if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
         Json v = t[2].value();
-        if (v.is_number_integer())
-            prefs().setInt(t[1].text, v.get<int>());
-        else if (v.is_number())
-            prefs().setFloat(t[1].text, v.get<float>());
-        else if (v.is_string())
-            prefs().setString(t[1].text, v.get<std::string>());
-        else
+        if (!v.is_number() && !v.is_string())
             throw ScriptError("a preference is a whole number, a number or a string");
+        try {
+            if (v.is_number_integer())
+                prefs().setInt(t[1].text, wholeNumber<int>(v));
+            else if (v.is_number())
+                prefs().setFloat(t[1].text, floatNumber(v));
+            else
+                prefs().setString(t[1].text, v.get<std::string>());
+        } catch (const FieldError& e) {
+            throw ScriptError("preference \"" + t[1].text + "\": " + e.what());
+        }
     });
     runner.addCheck("pref", [](const std::vector<ScriptToken>& t) -> std::optional<std::string> {
         if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");
@@ -184,7 +189,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         return 2;
     }
     if (o.help) {
-        std::cout << usageLine() << "\n";
+        std::cout << helpText();
         return 0;
     }
     if (o.version) {
@@ -195,6 +200,11 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     roots.insert(roots.end(), o.contentDirs.begin(), o.contentDirs.end());
     content().setRoots(roots);
     if (o.dataDir) setDataDirectory(*o.dataDir);
+    try {
+        removeStaleTemporaries(dataDirectoryPath());  // left by writes that a crash or kill cut short
+    } catch (const StorageError&) {
+        // No data folder yet: nothing was left in it. Saving says so itself when it fails.
+    }
     if (std::string error; !selectServicesBackend(o.services, error)) {
         std::cerr << "marrowvale: " << error << "\n";
         return 2;
@@ -233,7 +243,11 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
         w.width = o.width;
         w.height = o.height;
         w.fullscreen = o.fullscreen;
-        status = runWindowed(engine, w);
+        WindowLoop loop;
+        loop.frames = o.frames;
+        loop.screenshot = o.screenshot;
+        loop.maxFps = o.maxFps;
+        status = runWindowed(engine, w, loop);
     }
     try {
         prefs().flush();

@@ -1,9 +1,11 @@
 #include "platform/app/script_runner.h"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/device.h"
 #include "platform/scene/scene_manager.h"
 
@@ -12,6 +14,17 @@ namespace platform {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+// The longest wait a script may ask for: a day of simulated play.
+constexpr double kMaxWaitSeconds = 86400;
+
+// A wait's length in frames; refused unless a number of seconds in [0, kMaxWaitSeconds].
+long long waitFrames(const ScriptToken& t, const char* what) {
+    Json s = t.value();
+    if (!s.is_number() || !(s.get<double>() >= 0 && s.get<double>() <= kMaxWaitSeconds))
+        throw ScriptError(std::string(what) + " needs seconds from 0 to " +
+                          std::to_string(int(kMaxWaitSeconds)) + ", got " + t.text);
+    return std::llround(s.get<double>() / kFrame);
+}
 
 std::string join(const std::vector<ScriptToken>& t, size_t from) {
     std::string s;
@@ -53,10 +66,9 @@ const Json* step(const Json& j, const std::string& key) {
             i = axes.find(key[0]);
         else if (key.size() == 1 && channels.find(key[0]) != std::string::npos)
             i = channels.find(key[0]);
-        else if (!key.empty() && std::all_of(key.begin(), key.end(), ::isdigit))
-            i = std::stoul(key);
-        else
-            return nullptr;
+        else if (key.empty() ||
+                 std::from_chars(key.data(), key.data() + key.size(), i).ptr != key.data() + key.size())
+            return nullptr;  // not an index, or one too large for any list
         return i < j.size() ? &j[i] : nullptr;
     }
     return nullptr;
@@ -95,9 +107,13 @@ class ScriptContext : public ResolveContext {
 
 Json ScriptToken::value() const {
     if (quoted) return text;
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) return text;
-    return j;
+    try {
+        return parseBoundedJson(text);
+    } catch (const JsonDepthError& e) {
+        throw ScriptError(std::string("value ") + e.what());
+    } catch (const JsonError&) {
+        return text;  // a bare word is a string
+    }
 }
 
 std::vector<ScriptToken> tokenizeScriptLine(const std::string& line) {
@@ -200,18 +216,14 @@ void ScriptRunner::execute(const std::string& line) {
 
 void ScriptRunner::waitCommand(const std::vector<ScriptToken>& t) {
     if (t.size() == 2) {
-        Json s = t[1].value();
-        if (!s.is_number() || s.get<double>() < 0) throw ScriptError("wait needs seconds, got " + t[1].text);
-        frames(std::llround(s.get<double>() / kFrame));
+        frames(waitFrames(t[1], "wait"));
         return;
     }
     // wait until CONDITION within SECONDS
     if (t.size() < 5 || t[1].text != "until" || t[t.size() - 2].text != "within")
         throw ScriptError("expected: wait SECONDS, or wait until CONDITION within SECONDS");
-    Json limit = t.back().value();
-    if (!limit.is_number()) throw ScriptError("within needs seconds");
+    const long long budget = waitFrames(t.back(), "within");
     std::vector<ScriptToken> cond(t.begin() + 2, t.end() - 2);
-    long long budget = std::llround(limit.get<double>() / kFrame);
     std::optional<std::string> miss = evaluate(cond);
     for (long long i = 0; miss && i < budget && !engine_.quitRequested(); ++i) {
         step_();
@@ -307,6 +319,7 @@ ScriptTarget ScriptRunner::resolve(const std::string& address) const {
         auto dot = body.find('.');
         if (dot == std::string::npos) throw ScriptError("a static is written Class.field, got " + body);
         std::vector<std::string> chain = splitChain(body.substr(dot + 1));
+        if (chain.empty()) throw ScriptError("a static is written Class.field, got " + body);
         const StaticFieldInfo* s = findStatic(body.substr(0, dot), chain.front());
         if (!s) throw ScriptError("no static " + body.substr(0, dot) + "." + chain.front());
         t.field = &s->access;

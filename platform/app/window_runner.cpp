@@ -2,9 +2,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "platform/app/audio_device.h"
 #include "platform/core/content.h"
@@ -68,6 +71,32 @@ const char* buttonName(int b) {
             return nullptr;
     }
 }
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+extern "C" void onStopSignal(int signal) { g_stopSignal = signal; }
+
+// SIGINT and SIGTERM end the loop like closing the window, so the game quits and flushes as it always does.
+class StopSignals {
+  public:
+    StopSignals() {
+        g_stopSignal = 0;
+        struct sigaction on {};
+        on.sa_handler = onStopSignal;
+        sigemptyset(&on.sa_mask);
+        sigaction(SIGINT, &on, &oldInt_);
+        sigaction(SIGTERM, &on, &oldTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
+};
 
 int mouseButton(Uint8 sdl) {
     return sdl == SDL_BUTTON_LEFT ? 0 : sdl == SDL_BUTTON_RIGHT ? 1 : sdl == SDL_BUTTON_MIDDLE ? 2 : sdl - 1;
@@ -203,7 +232,9 @@ void pollControllers(Engine& engine) {
     }
 }
 
-int runWindowed(Engine& engine, const WindowOptions& options) {
+int runWindowed(Engine& engine, const WindowOptions& options, const WindowLoop& loop) {
+    StopSignals signals;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours, above, from the first frame on
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
         engine.log().write(LogLevel::Error, std::string("no window: ") + SDL_GetError());
@@ -233,7 +264,20 @@ int runWindowed(Engine& engine, const WindowOptions& options) {
     bool typing = false;
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    while (!engine.quitRequested()) {
+    using Clock = std::chrono::steady_clock;
+    const auto period =
+        loop.maxFps > 0
+            ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / loop.maxFps))
+            : Clock::duration::zero();
+    auto nextFrame = Clock::now();
+    for (long long played = 0; !engine.quitRequested() && (!loop.frames || played < *loop.frames); ++played) {
+        if (g_stopSignal) {
+            engine.log().write(
+                LogLevel::Info,
+                std::string("window: ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ", quitting");
+            engine.requestQuit();
+            break;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) handleWindowEvent(engine, *window, e);
         pollControllers(engine);
@@ -250,13 +294,20 @@ int runWindowed(Engine& engine, const WindowOptions& options) {
         const float dt = static_cast<float>(static_cast<double>(now - last) / freq);
         last = now;
         engine.runFrame(std::min(dt, 0.25f));
+        if (period > Clock::duration::zero()) {
+            // A frame late by more than a period starts the pace afresh rather than racing to catch up.
+            nextFrame = std::max(nextFrame + period, Clock::now() - period);
+            std::this_thread::sleep_until(nextFrame);
+        }
     }
+    int status = 0;
+    if (loop.screenshot && !takeScreenshot(engine, *loop.screenshot)) status = 1;
     audio.reset();
     renderer.attachWindow(nullptr);
     for (auto& [id, c] : controllers().open) SDL_GameControllerClose(c);
     controllers().open.clear();
     window.reset();
-    return 0;
+    return status;
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/core/asset.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/core/device.h"
 #include "platform/core/engine.h"
@@ -277,8 +278,8 @@ void ProjectSettings::load() {
     std::string text = ContentFolders::readFile(*path);
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+        j = parseBoundedJson(text);
+    } catch (const JsonError& e) {
         throw std::runtime_error(path->string() + ": " + e.what());
     }
     loadJson(j, path->string());

@@ -1,6 +1,7 @@
 #include "platform/core/reflection.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/core/project.h"
@@ -33,12 +34,26 @@ Object* ResolveContext::resolve(const std::string& ref, const TypeInfo* componen
     return nullptr;
 }
 
+float floatNumber(const Json& j) {
+    double d = j.get<double>();
+    if (std::isfinite(d) && std::abs(d) > std::numeric_limits<float>::max())
+        throw FieldError(j.dump() + " is out of range for a number (at most about 3.4e38)");
+    return static_cast<float>(d);
+}
+
+// Vectors place things in the world: a component that is not a number (NaN, infinite) is refused too.
 void loadFloats(float* out, int n, const Json& j, const char* what) {
+    auto component = [&](const Json& v) {
+        float f = floatNumber(v);
+        if (!std::isfinite(f))
+            throw FieldError(std::string("a ") + what + " of finite numbers, got " + j.dump());
+        return f;
+    };
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
             if (!j[i].is_number())
                 throw FieldError(std::string("expected a ") + what + " of numbers, got " + j.dump());
-            out[i] = j[i].get<float>();
+            out[i] = component(j[i]);
         }
         return;
     }
@@ -48,7 +63,7 @@ void loadFloats(float* out, int n, const Json& j, const char* what) {
             auto it = std::find(names, names + n, k);
             if (it == names + n || !v.is_number())
                 throw FieldError(std::string("bad ") + what + " " + j.dump());
-            out[it - names] = v.get<float>();
+            out[it - names] = component(v);
         }
         return;
     }
@@ -94,13 +109,14 @@ void Codec<Color>::load(Color& c, const Json& j, const ResolveContext&) {
 
 void Codec<LayerMask>::load(LayerMask& m, const Json& j, const ResolveContext&) {
     if (j.is_number_integer()) {
-        m.value = static_cast<uint32_t>(j.get<long long>());
+        m.value = j.get<long long>() < 0 ? static_cast<uint32_t>(wholeNumber<int32_t>(j))
+                                         : wholeNumber<uint32_t>(j);
         return;
     }
     if (!j.is_array()) throw FieldError("expected a list of layer names or numbers, got " + j.dump());
     uint32_t v = 0;
     for (auto& e : j) {
-        int layer = e.is_number_integer() ? e.get<int>()
+        int layer = e.is_number_integer() ? wholeNumber<int>(e)
                     : e.is_string()       ? project().layer(e.get<std::string>())
                                           : -1;
         if (layer < 0 || layer > 31) throw FieldError("unknown layer " + e.dump());
@@ -288,6 +304,15 @@ void Registry::resetStatics() {
 const StaticFieldInfo* findStatic(const std::string& className, const std::string& field) {
     const TypeInfo* t = Registry::instance().find(className);
     return t ? t->staticField(field) : nullptr;
+}
+
+bool invokeOnStatic(const std::string& className, const std::string& field, const std::string& action) {
+    const StaticFieldInfo* s = findStatic(className, field);
+    if (!s || !s->access.follow) return false;
+    auto* c = dynamic_cast<Component*>(s->access.follow(nullptr));
+    if (!c) return false;
+    ResolveContext ctx;
+    return invokeAction(*c, action, Json(), ctx);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -25,6 +26,33 @@ class FieldError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A number from a file or script as a T. Values beyond T's range are refused, never wrapped, truncated or
+// (for a float beyond a whole number's range) left to undefined behaviour; fractions are dropped.
+template <class T>
+T wholeNumber(const Json& j) {
+    using Limits = std::numeric_limits<T>;
+    bool fits;
+    if (j.is_number_unsigned())
+        fits = j.get<unsigned long long>() <= static_cast<unsigned long long>(Limits::max());
+    else if (j.is_number_integer())  // negative here
+        fits = Limits::is_signed && j.get<long long>() >= static_cast<long long>(Limits::min());
+    else if (j.is_number_float())
+        // Both bounds are powers of two, exact as doubles; NaN fails both.
+        fits = j.get<double>() > static_cast<double>(Limits::min()) - 1.0 &&
+               j.get<double>() < static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+    else
+        throw FieldError("expected a whole number, got " + j.dump());
+    if (!fits)
+        throw FieldError(j.dump() + " is out of range (" + std::to_string(Limits::min()) + " to " +
+                         std::to_string(Limits::max()) + ")");
+    if (j.is_number_float()) return static_cast<T>(j.get<double>());
+    return j.is_number_unsigned() ? static_cast<T>(j.get<unsigned long long>())
+                                  : static_cast<T>(j.get<long long>());
+}
+
+// A number from a file or script as a float: a finite value beyond a float's range is refused.
+float floatNumber(const Json& j);
 
 // Turns references written in files or scripts into live objects.
 class ResolveContext {
@@ -92,8 +120,7 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     static constexpr FieldKind kind = FieldKind::Int;
     static Json save(const T& v) { return v; }
     static void load(T& v, const Json& j, const ResolveContext&) {
-        if (j.is_number_integer()) v = static_cast<T>(j.get<long long>());
-        else if (j.is_number()) v = static_cast<T>(j.get<double>());
+        if (j.is_number()) v = wholeNumber<T>(j);
         else if (j.is_boolean()) v = j.get<bool>() ? 1 : 0;
         else throw FieldError("expected a whole number, got " + j.dump());
     }
@@ -103,8 +130,9 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static constexpr FieldKind kind = FieldKind::Float;
     static Json save(const T& v) { return v; }
     static void load(T& v, const Json& j, const ResolveContext&) {
-        if (j.is_number()) v = static_cast<T>(j.get<double>());
-        else throw FieldError("expected a number, got " + j.dump());
+        if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
+        if constexpr (std::is_same_v<T, float>) v = floatNumber(j);
+        else v = j.get<double>();
     }
 };
 template <>
@@ -159,7 +187,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
     static void load(E& v, const Json& j, const ResolveContext&) {
         if (j.is_number_integer()) {
-            v = static_cast<E>(j.get<int>());
+            v = static_cast<E>(wholeNumber<int>(j));
             return;
         }
         if (j.is_string())
@@ -513,6 +541,11 @@ struct Codec<Binding> {
 
 // A registered static, by class and field name ("GameControl.driving", "Time.timeScale").
 const StaticFieldInfo* findStatic(const std::string& className, const std::string& field);
+
+// Runs an argument-free action on the component a registered static refers to (a scene-wide instance), by
+// names, as a binding would: code reaches a component of a layer above it without including it. False when
+// the static is empty or has no such action.
+bool invokeOnStatic(const std::string& className, const std::string& field, const std::string& action);
 
 // Adds a static read and written through functions (values that live in the engine, not in a variable).
 template <class V>

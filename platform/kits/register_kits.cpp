@@ -5,6 +5,7 @@
 #include "platform/kits/horse.h"
 #include "platform/kits/loading_screen.h"
 #include "platform/kits/minimap.h"
+#include "platform/kits/model_gallery.h"
 #include "platform/kits/motion_blur.h"
 #include "platform/kits/nav_marker.h"
 #include "platform/kits/options_display.h"
@@ -38,6 +39,7 @@ void registerKitsTypes() {
     reg.add<MinimapCamera>("MinimapCamera");
     reg.add<MinimapRenderArea>("MinimapRenderArea");
     reg.add<MotionBlur>("MotionBlur");
+    reg.add<ModelGallery>("ModelGallery");
     reg.add<HorseController>("HorseController");
     reg.add<HorseRider>("HorseRider");
     reg.add<LoadingScreen>("LoadingScreen");

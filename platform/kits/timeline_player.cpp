@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/animation/animator.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 
@@ -24,8 +25,8 @@ std::shared_ptr<Sequence> Sequence::parse(const std::string& text, const std::st
     };
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+        j = parseBoundedJson(text);
+    } catch (const JsonError& e) {
         throw AssetError(source + ": " + e.what());
     }
     if (!j.is_object()) throw fail("/", "expected an object with \"steps\"");

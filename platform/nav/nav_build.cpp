@@ -215,12 +215,20 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
     std::map<std::pair<int, int>, NavPrepared::Job> jobs;
     std::map<std::pair<int, int>, std::pair<float, float>> yRange;
     auto range = [&](float lo, float hi) {
+        lo = std::clamp(lo, -kNavWorldHalfExtent, kNavWorldHalfExtent);
+        hi = std::clamp(hi, -kNavWorldHalfExtent, kNavWorldHalfExtent);
         return std::pair{static_cast<int>(std::floor((lo - border) / tw)),
                          static_cast<int>(std::floor((hi + border) / tw))};
     };
     const int triCount = static_cast<int>(out.vertices.size() / 9);
     for (int t = 0; t < triCount; ++t) {
         const float* v = &out.vertices[static_cast<size_t>(t) * 9];
+        for (int k = 0; k < 9; ++k)
+            if (!(std::abs(v[k]) <= kNavWorldHalfExtent))  // NaN too
+                throw std::runtime_error(fmt::format(
+                    "walkable geometry reaches ({}, {}, {}), outside the {} m around the origin the surface "
+                    "is built in",
+                    v[k - k % 3], v[k - k % 3 + 1], v[k - k % 3 + 2], kNavWorldHalfExtent));
         float x0 = std::min({v[0], v[3], v[6]}), x1 = std::max({v[0], v[3], v[6]});
         float z0 = std::min({v[2], v[5], v[8]}), z1 = std::max({v[2], v[5], v[8]});
         float y0 = std::min({v[1], v[4], v[7]}), y1 = std::max({v[1], v[4], v[7]});
@@ -234,9 +242,13 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
                 auto [it, fresh] = yRange.try_emplace({tx, tz}, y0, y1);
                 if (!fresh) it->second = {std::min(it->second.first, y0), std::max(it->second.second, y1)};
             }
+        if (jobs.size() > static_cast<size_t>(kMaxNavTiles))
+            throw std::runtime_error(
+                fmt::format("walkable geometry covers more than {} tiles of {} m", kMaxNavTiles, tw));
     }
     for (size_t ci = 0; ci < out.cuts.size(); ++ci) {
         auto& c = out.cuts[ci];
+        if (!std::isfinite(c.bmin[0] + c.bmax[0] + c.bmin[2] + c.bmax[2])) continue;  // carves nothing built
         auto [tx0, tx1] = range(c.bmin[0], c.bmax[0]);
         auto [tz0, tz1] = range(c.bmin[2], c.bmax[2]);
         for (int tz = tz0; tz <= tz1; ++tz)

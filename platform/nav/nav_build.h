@@ -42,6 +42,13 @@ struct NavPrepared {
     uint64_t hash = 0;  // of the whole surface: settings and every tile
 };
 
+// The world the surface is built in: walkable geometry must lie within this many metres of the origin on
+// every axis and touch at most kMaxNavTiles tiles, or the build is refused (a stray 10 km box would
+// otherwise keep it busy for minutes). Carved volumes beyond it are clipped to it.
+inline constexpr float kNavWorldHalfExtent = 4096;
+inline constexpr int kMaxNavTiles = 4096;
+
+// Throws std::runtime_error, saying what lies outside the bounded world.
 NavPrepared prepareNavGeometry(const NavGeometry& geometry, const NavBuildSettings& settings);
 float navTileWidth(const NavBuildSettings& s);
 NavTile buildNavTile(const NavPrepared& prepared, const NavPrepared::Job& job,

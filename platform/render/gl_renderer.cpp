@@ -8,6 +8,7 @@
 
 #include "platform/core/content.h"
 #include "platform/core/log.h"
+#include "platform/render/model.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -24,7 +25,11 @@ namespace platform {
 
 namespace {
 
-constexpr int kInstanceFloats = 24;  // model matrix, colour, uv offset and scale
+constexpr int kInstanceFloats = 28;  // model matrix, colour, uv offset and scale, first joint
+constexpr GLuint kInstanceAttribs = 7;
+constexpr int kShadowSize = 1024;
+constexpr float kShadowDistance = 70;  // metres of view that cast and receive shadows
+constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
 
 const char* versionLine() {
@@ -42,20 +47,45 @@ layout(location = 5) in vec4 iModel2;
 layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iUv;
+layout(location = 9) in vec4 iBone;
+layout(location = 10) in vec4 aJoints;
+layout(location = 11) in vec4 aWeights;
 uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vWorld;
+out vec3 vShadow;
+#ifdef SKINNED
+// Three texels per joint: the top three rows of its matrix; 256 joints per texture row.
+uniform highp sampler2D uBones;
+mat4 joint(float index) {
+    int b = int(iBone.x + index + 0.5);
+    ivec2 p = ivec2((b % 256) * 3, b / 256);
+    vec4 r0 = texelFetch(uBones, p, 0), r1 = texelFetch(uBones, p + ivec2(1, 0), 0),
+         r2 = texelFetch(uBones, p + ivec2(2, 0), 0);
+    return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
+}
+#endif
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vec4 world = model * vec4(aPos, 1.0);
+    vec4 local = vec4(aPos, 1.0);
+    vec3 normal = aNormal;
+#ifdef SKINNED
+    mat4 skin = joint(aJoints.x) * aWeights.x + joint(aJoints.y) * aWeights.y + joint(aJoints.z) * aWeights.z +
+                joint(aJoints.w) * aWeights.w;
+    local = skin * local;
+    normal = mat3(skin) * normal;
+#endif
+    vec4 world = model * local;
     // Rotation times scale: the inverse transpose is the matrix with each column divided by its squared length.
     mat3 m3 = mat3(model);
-    vNormal = m3 * (aNormal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
+    vNormal = m3 * (normal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
     vUv = aUv * iUv.zw + iUv.xy;
     vColor = iColor;
     vWorld = world.xyz;
+    vShadow = (uShadowMatrix * world).xyz;  // orthographic: no divide
     gl_Position = uViewProj * world;
 }
 )";
@@ -63,6 +93,8 @@ void main() {
 const char* kLitFragment = R"(
 precision highp float;
 uniform sampler2D uTex;
+uniform highp sampler2DShadow uShadow;
+uniform vec2 uShadowFade;  // distance from the eye where shadows start to fade, and where they are gone
 uniform vec3 uEye;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -74,18 +106,68 @@ in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vWorld;
+in vec3 vShadow;
 out vec4 fragColor;
+float sunlight(float dist, float facing) {
+    if (dist >= uShadowFade.y) return 1.0;
+    vec3 c = vShadow;
+    if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    float bias = 0.0008 + 0.0025 * (1.0 - facing);
+    // One sample: the hardware's filtered comparison softens the edge over 2 x 2 texels.
+    float lit = texture(uShadow, vec3(c.xy, c.z - bias));
+    return mix(lit, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
+}
 void main() {
     // Per fragment: distance does not interpolate linearly across large triangles.
     float vDist = length(vWorld - uEye);
     vec4 base = texture(uTex, vUv) * vColor;
-    float diffuse = max(dot(normalize(vNormal), -uSunDir), 0.0);
+    float facing = dot(normalize(vNormal), -uSunDir);
+    float diffuse = max(facing, 0.0);
+    if (diffuse > 0.0) diffuse *= sunlight(vDist, diffuse);
     vec3 lit = base.rgb * (uAmbient + uSunColor * diffuse);
     float f = 1.0;
     if (uFogMode == 1) f = clamp((uFog.y - vDist) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
     else if (uFogMode == 2) f = exp(-uFog.z * vDist);
     else if (uFogMode == 3) f = exp(-(uFog.z * vDist) * (uFog.z * vDist));
     fragColor = vec4(mix(uFogColor, lit, f), base.a);
+}
+)";
+
+const char* kDepthFragment = R"(
+precision mediump float;
+void main() {}
+)";
+
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    // One triangle over the whole view.
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+precision highp float;
+uniform mat4 uInverseViewProj;
+uniform vec3 uEye;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+in vec2 vNdc;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uEye);
+    float up = clamp(dir.y, 0.0, 1.0);
+    vec3 sky = mix(uHorizon, uZenith, pow(up, 0.55));
+    // Below the horizon the haze goes on, a little darker, so the city's edge never shows a void.
+    if (dir.y < 0.0) sky = uHorizon * (1.0 - 0.15 * clamp(-dir.y * 4.0, 0.0, 1.0));
+    float toSun = max(dot(dir, -uSunDir), 0.0);
+    sky += uSunColor * (pow(toSun, 900.0) * 4.0 + pow(toSun, 12.0) * 0.25);
+    fragColor = vec4(sky, 1.0);
 }
 )";
 
@@ -141,10 +223,10 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* body) {
+GLuint compile(GLenum kind, const char* body, const char* defines) {
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {versionLine(), body};
-    glShaderSource(s, 2, parts, nullptr);
+    const char* parts[] = {versionLine(), defines, body};
+    glShaderSource(s, 3, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -157,8 +239,8 @@ GLuint compile(GLenum kind, const char* body) {
     return s;
 }
 
-GLuint program(const char* vertex, const char* fragment) {
-    GLuint v = compile(GL_VERTEX_SHADER, vertex), f = compile(GL_FRAGMENT_SHADER, fragment);
+GLuint program(const char* vertex, const char* fragment, const char* defines = "") {
+    GLuint v = compile(GL_VERTEX_SHADER, vertex, defines), f = compile(GL_FRAGMENT_SHADER, fragment, defines);
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
@@ -178,11 +260,12 @@ GLuint program(const char* vertex, const char* fragment) {
 
 GLint uniform(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 
-void putInstance(std::vector<float>& out, const Mat4& model, const Material& m) {
+void putInstance(std::vector<float>& out, const Mat4& model, const Material& m, int firstJoint) {
     const float* mp = &model[0][0];
     out.insert(out.end(), mp, mp + 16);
     out.insert(out.end(), {m.color.r, m.color.g, m.color.b, m.color.a});
     out.insert(out.end(), {m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y});
+    out.insert(out.end(), {static_cast<float>(firstJoint), 0, 0, 0});
 }
 
 // See-through instances draw far to near so nearer glass covers farther glass.
@@ -205,6 +288,11 @@ void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
 
 GlRenderer::GlRenderer() {
     litProgram_ = program(kLitVertex, kLitFragment);
+    litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
+    depthProgram_ = program(kLitVertex, kDepthFragment);
+    depthSkinnedProgram_ = program(kLitVertex, kDepthFragment, "#define SKINNED\n");
+    skyProgram_ = program(kSkyVertex, kSkyFragment);
+    glGenVertexArrays(1, &skyVao_);
     uiProgram_ = program(kUiVertex, kUiFragment);
     particleProgram_ = program(kParticleVertex, kParticleFragment);
     glGenBuffers(1, &instanceVbo_);
@@ -256,7 +344,13 @@ GlRenderer::~GlRenderer() {
     }
     for (auto& [n, t] : textures_)
         if (t != white_) glDeleteTextures(1, &t);
-    for (auto& [n, t] : fontTextures_) glDeleteTextures(1, &t);
+    for (auto& pg : glyphPages_) glDeleteTextures(1, &pg.texture);
+    for (unsigned t : {shadowTexture_, boneTexture_})
+        if (t) glDeleteTextures(1, &t);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    glDeleteVertexArrays(1, &skyVao_);
+    for (unsigned p : {litSkinnedProgram_, depthProgram_, depthSkinnedProgram_, skyProgram_})
+        glDeleteProgram(p);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &uiVbo_);
@@ -306,17 +400,39 @@ void GlRenderer::beginFrame(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
+    unsigned id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return id;
+}
+
 GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& mesh) {
     GpuMesh& g = meshes_[mesh.get()];
     if (g.vao) return g;
     g.keep = mesh;
+    const bool skinned = mesh->skinned();
+    const int floats = skinned ? 16 : 8;
     std::vector<float> verts;
-    verts.reserve(mesh->positions.size() * 8);
+    verts.reserve(mesh->positions.size() * static_cast<size_t>(floats));
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
         const Vec3& p = mesh->positions[i];
         Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
         Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
         verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        if (skinned) {
+            const auto& j = mesh->joints[i];
+            const Vec4& w = mesh->weights[i];
+            verts.insert(verts.end(), {static_cast<float>(j.x), static_cast<float>(j.y),
+                                       static_cast<float>(j.z), static_cast<float>(j.w), w.x, w.y, w.z, w.w});
+        }
     }
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
@@ -325,17 +441,24 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
                  GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
+    const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
+    auto attrib = [&](GLuint loc, int size, int offsetFloats) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(offsetFloats * 4)));
+    };
+    attrib(0, 3, 0);
+    attrib(1, 3, 3);
+    attrib(2, 2, 6);
+    if (skinned) {
+        attrib(10, 4, 8);
+        attrib(11, 4, 12);
+    }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
                  mesh->indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    for (GLuint i = 0; i < 6; ++i) {
+    for (GLuint i = 0; i < kInstanceAttribs; ++i) {
         GLuint loc = kInstanceAttrib + i;
         glEnableVertexAttribArray(loc);
         glVertexAttribPointer(loc, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
@@ -352,6 +475,10 @@ unsigned GlRenderer::texture(const std::string& name) {
     if (auto rt = renderTextures_.find(name); rt != renderTextures_.end()) return rt->second.color;
     if (auto it = textures_.find(name); it != textures_.end()) return it->second;
     unsigned id = white_;
+    if (auto image = embeddedImage(name)) {
+        textures_[name] = id = upload(image->rgba.data(), image->width, image->height);
+        return id;
+    }
     // "road.png", or "road" for the first of road.png and road.jpg.
     auto file = content().find("textures/" + name);
     for (const char* ext : {".png", ".jpg"})
@@ -363,41 +490,234 @@ unsigned GlRenderer::texture(const std::string& name) {
             "texture \"{}\" {}; drawing it white", name,
             file ? std::string("cannot be read: ") + stbi_failure_reason() : "is not under content/textures");
     } else {
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        id = upload(px, w, h);
         stbi_image_free(px);
     }
     textures_[name] = id;
     return id;
 }
 
+namespace {
+
+// A light's view of the part of the camera's view that shows shadows: an orthographic box around that slice,
+// moved in whole shadow texels so the edges of shadows do not crawl as the camera moves.
+Mat4 fittedSunMatrix(const Camera& cam, float aspect, const Vec3& sunDir) {
+    const float nearZ = std::max(cam.nearClip, 1e-3f);
+    const float farZ = std::min(cam.farClip, kShadowDistance);
+    const Transform& t = cam.transform();
+    const float ty = std::tan(glm::radians(cam.fieldOfView) * 0.5f), tx = ty * aspect;
+    Vec3 centre(0);
+    Vec3 corners[8];
+    int k = 0;
+    for (float d : {nearZ, farZ})
+        for (float sx : {-1.0f, 1.0f})
+            for (float sy : {-1.0f, 1.0f}) {
+                corners[k] =
+                    t.position() + t.forward() * d + t.right() * (sx * tx * d) + t.up() * (sy * ty * d);
+                centre += corners[k++];
+            }
+    centre /= 8.0f;
+    float radius = 0;
+    for (const Vec3& c : corners) radius = std::max(radius, glm::length(c - centre));
+    radius = std::ceil(radius);
+    const Vec3 up = std::abs(sunDir.y) > 0.99f ? vec3::forward : vec3::up;
+    Mat4 view = glm::lookAt(Vec3(0), sunDir, up);
+    Vec3 c = Vec3(view * Vec4(centre, 1));
+    const float texel = 2 * radius / static_cast<float>(kShadowSize);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    // Casters up to 150 m toward the sun from the slice still throw their shadow into it.
+    const Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 150,
+                                 -c.z + radius);
+    return proj * view;
+}
+
+}  // namespace
+
+void GlRenderer::collect(const Camera& cam, const Frustum& frustum, const Vec3& eye, float pixelsPerUnit) {
+    for (auto& [k, v] : batches_) v.clear();
+    bones_.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        if (!r->isActiveAndEnabled() || r->object().destroyed() ||
+            !cam.cullingMask.contains(r->object().layer()))
+            continue;
+        auto mesh = r->meshData();
+        if (!mesh || mesh->indices.empty()) continue;
+        const Bounds b = r->bounds();
+        if (!frustumIntersects(frustum, b) || tooFarToSee(b, eye, pixelsPerUnit)) continue;
+        const Material& m = r->effectiveMaterial();
+        const bool skinned = r->skinned() && mesh->skinned();
+        auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
+        auto& list = batches_[key];
+        if (list.empty()) batchMeshes_[key] = mesh;
+        int firstJoint = 0;
+        if (skinned) {
+            firstJoint = static_cast<int>(bones_.size());
+            r->appendSkinPalette(bones_);
+        }
+        putInstance(list, r->transform().localToWorld(), m, firstJoint);
+    }
+}
+
+void GlRenderer::uploadBones() {
+    if (bones_.empty()) return;
+    const int perRow = 256;
+    const int rows = static_cast<int>((bones_.size() + perRow - 1) / perRow);
+    boneTexels_.assign(static_cast<size_t>(rows) * perRow * 3 * 4, 0.0f);
+    for (size_t b = 0; b < bones_.size(); ++b) {
+        const Mat4& m = bones_[b];
+        float* out = &boneTexels_[b * 12];
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col) out[row * 4 + col] = m[col][row];
+    }
+    glActiveTexture(GL_TEXTURE2);
+    if (!boneTexture_) {
+        glGenTextures(1, &boneTexture_);
+        glBindTexture(GL_TEXTURE_2D, boneTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, boneTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, perRow * 3, rows, 0, GL_RGBA, GL_FLOAT, boneTexels_.data());
+    glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProj,
+                             bool instancing, RenderStats& stats) {
+    for (int skinned = 0; skinned < 2; ++skinned) {
+        const unsigned prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
+                                        : (skinned ? litSkinnedProgram_ : litProgram_);
+        bool bound = false;
+        for (auto& [key, data] : batches_) {
+            if (data.empty() || std::get<2>(key) != blended || std::get<0>(key)->skinned() != (skinned != 0))
+                continue;
+            if (!bound) {
+                glUseProgram(prog);
+                glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+                glUniform1i(uniform(prog, "uBones"), 2);
+                bound = true;
+            }
+            if (blended) sortFarToNear(data, eye);
+            GpuMesh& g = gpuMesh(batchMeshes_[key]);
+            const int count = static_cast<int>(data.size() / kInstanceFloats);
+            glBindVertexArray(g.vao);
+            if (!depthOnly) glBindTexture(GL_TEXTURE_2D, std::get<1>(key));
+            if (instancing) {
+                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
+                             data.data(), GL_STREAM_DRAW);
+                glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+                ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
+            } else {
+                for (GLuint i = 0; i < kInstanceAttribs; ++i) glDisableVertexAttribArray(kInstanceAttrib + i);
+                for (int n = 0; n < count; ++n) {
+                    const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
+                    for (GLuint i = 0; i < kInstanceAttribs; ++i)
+                        glVertexAttrib4fv(kInstanceAttrib + i, inst + i * 4);
+                    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+                    ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
+                }
+                for (GLuint i = 0; i < kInstanceAttribs; ++i) glEnableVertexAttribArray(kInstanceAttrib + i);
+            }
+            if (!depthOnly) stats.triangles += count * g.indexCount / 3;
+        }
+    }
+}
+
+void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool instancing,
+                               RenderStats& stats) {
+    if (!shadowFbo_) {
+        glGenTextures(1, &shadowTexture_);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &shadowFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            throw std::runtime_error("the shadow map's frame buffer is incomplete");
+    }
+    // Casters: everything opaque in the sun's box, seen by the camera or not.
+    const Frustum sunFrustum = frustumFromMatrix(sunViewProj);
+    for (auto& [k, v] : batches_) v.clear();
+    bones_.clear();
+    for (MeshRenderer* r : MeshRenderer::all()) {
+        if (!r->isActiveAndEnabled() || r->object().destroyed() ||
+            !cam.cullingMask.contains(r->object().layer()))
+            continue;
+        auto mesh = r->meshData();
+        if (!mesh || mesh->indices.empty()) continue;
+        const Material& m = r->effectiveMaterial();
+        const Bounds b = r->bounds();
+        // Flat ground shades nothing but what lies under it: leaving it out spares filling the whole map.
+        if (m.color.a < 0.999f || b.extents.y < 0.01f || !frustumIntersects(sunFrustum, b)) continue;
+        auto key = std::make_tuple(mesh.get(), 0u, false);
+        auto& list = batches_[key];
+        if (list.empty()) batchMeshes_[key] = mesh;
+        int firstJoint = 0;
+        if (r->skinned() && mesh->skinned()) {
+            firstJoint = static_cast<int>(bones_.size());
+            r->appendSkinPalette(bones_);
+        }
+        putInstance(list, r->transform().localToWorld(), m, firstJoint);
+    }
+    uploadBones();
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);  // thin parts (leaves, signs) cast from both sides
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    drawBatches(false, true, Vec3(0), sunViewProj, instancing, stats);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::drawSky(const Mat4& viewProj, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor) {
+    glUseProgram(skyProgram_);
+    const Mat4 inv = glm::inverse(viewProj);
+    glUniformMatrix4fv(uniform(skyProgram_, "uInverseViewProj"), 1, GL_FALSE, &inv[0][0]);
+    glUniform3f(uniform(skyProgram_, "uEye"), eye.x, eye.y, eye.z);
+    glUniform3f(uniform(skyProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+    glUniform3f(uniform(skyProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+    const Color& z = RenderSettings::skyColor;
+    const Color& h = RenderSettings::skyHorizonColor;
+    glUniform3f(uniform(skyProgram_, "uZenith"), z.r, z.g, z.b);
+    glUniform3f(uniform(skyProgram_, "uHorizon"), h.r, h.g, h.b);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+}
+
 void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& stats) {
     RenderTarget* out = &frame_;
     if (!cam.targetTexture.empty())
         out = &target(renderTextures_[cam.targetTexture], cam.targetWidth, cam.targetHeight);
-    glBindFramebuffer(GL_FRAMEBUFFER, out->fbo);
     const int vx = static_cast<int>(cam.rect.x * static_cast<float>(out->width));
     const int vy = static_cast<int>(cam.rect.y * static_cast<float>(out->height));
     const int vw = std::max(1, static_cast<int>(cam.rect.z * static_cast<float>(out->width) + 0.5f));
     const int vh = std::max(1, static_cast<int>(cam.rect.w * static_cast<float>(out->height) + 0.5f));
-    glViewport(vx, vy, vw, vh);
-    glScissor(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    if (cam.clearFlags == CameraClear::Color) {
-        glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b,
-                     cam.backgroundColor.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (cam.clearFlags == CameraClear::Depth) {
-        glClear(GL_DEPTH_BUFFER_BIT);
-    }
     ++stats.cameras;
 
     // The camera's aspect follows what it draws into; a screen camera's pixels are the frame's.
@@ -405,49 +725,70 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
     const Mat4 viewProj = cam.projectionMatrix(aspect) * cam.viewMatrix();
     const Frustum frustum = frustumFromMatrix(viewProj);
     const Vec3 eye = cam.transform().position();
-
-    for (auto& [k, v] : batches_) v.clear();
-    for (MeshRenderer* r : MeshRenderer::all()) {
-        if (!r->isActiveAndEnabled() || r->object().destroyed() ||
-            !cam.cullingMask.contains(r->object().layer()))
-            continue;
-        auto mesh = r->meshData();
-        if (!mesh || mesh->indices.empty()) continue;
-        const Mat4 model = r->transform().localToWorld();
-        if (!frustumIntersects(frustum, transformBounds(mesh->bounds, model))) continue;
-        const Material& m = r->effectiveMaterial();
-        auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
-        auto& list = batches_[key];
-        if (list.empty()) batchMeshes_[key] = mesh;
-        putInstance(list, model, m);
-    }
-
-    glUseProgram(litProgram_);
-    glUniformMatrix4fv(uniform(litProgram_, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(uniform(litProgram_, "uEye"), eye.x, eye.y, eye.z);
-    glUniform1i(uniform(litProgram_, "uTex"), 0);
     Vec3 sunDir(0, -1, 0), sunColor(0);
-    if (Light* sun = Light::sun()) {
+    Light* sun = Light::sun();
+    if (sun) {
         sunDir = glm::normalize(sun->transform().forward());
         sunColor = Vec3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity;
     }
-    glUniform3f(uniform(litProgram_, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
-    glUniform3f(uniform(litProgram_, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
-    const Color& amb = RenderSettings::ambientLight;
-    glUniform3f(uniform(litProgram_, "uAmbient"), amb.r, amb.g, amb.b);
-    int fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) + 1 : 0;
-    glUniform1i(uniform(litProgram_, "uFogMode"), fogMode);
-    const Color& fc = RenderSettings::fogColor;
-    glUniform3f(uniform(litProgram_, "uFogColor"), fc.r, fc.g, fc.b);
-    glUniform3f(uniform(litProgram_, "uFog"), RenderSettings::fogStartDistance,
-                RenderSettings::fogEndDistance, RenderSettings::fogDensity);
+
+    // Shadows for perspective views of the world with a sun; small views into textures (the minimap) skip
+    // them.
+    const bool shadows =
+        sun && sun->shadows && !cam.orthographic && cam.targetTexture.empty() && sunColor != Vec3(0);
+    const Mat4 sunViewProj = shadows ? fittedSunMatrix(cam, aspect, sunDir) : Mat4(1);
+    if (shadows) drawShadowMap(cam, sunViewProj, instancing, stats);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, out->fbo);
+    glViewport(vx, vy, vw, vh);
+    glScissor(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    if (cam.clearFlags == CameraClear::Color || cam.clearFlags == CameraClear::Sky) {
+        glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b,
+                     cam.backgroundColor.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clearFlags == CameraClear::Depth) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    const float pixelsPerUnit =
+        cam.orthographic ? 0.0f
+                         : static_cast<float>(vh) * 0.5f / std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+    collect(cam, frustum, eye, pixelsPerUnit);
+    uploadBones();
+
+    const Mat4 shadowMatrix =
+        glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f)) * sunViewProj;
+    for (unsigned prog : {litProgram_, litSkinnedProgram_}) {
+        glUseProgram(prog);
+        glUniform3f(uniform(prog, "uEye"), eye.x, eye.y, eye.z);
+        glUniform1i(uniform(prog, "uTex"), 0);
+        glUniform1i(uniform(prog, "uShadow"), 1);
+        glUniform1i(uniform(prog, "uBones"), 2);
+        glUniformMatrix4fv(uniform(prog, "uShadowMatrix"), 1, GL_FALSE, &shadowMatrix[0][0]);
+        const float fadeEnd = shadows ? std::min(cam.farClip, kShadowDistance) : 0.0f;
+        glUniform2f(uniform(prog, "uShadowFade"), fadeEnd * 0.8f, fadeEnd);
+        glUniform3f(uniform(prog, "uSunDir"), sunDir.x, sunDir.y, sunDir.z);
+        glUniform3f(uniform(prog, "uSunColor"), sunColor.x, sunColor.y, sunColor.z);
+        const Color& amb = RenderSettings::ambientLight;
+        glUniform3f(uniform(prog, "uAmbient"), amb.r, amb.g, amb.b);
+        int fogMode = RenderSettings::fog ? static_cast<int>(RenderSettings::fogMode) + 1 : 0;
+        glUniform1i(uniform(prog, "uFogMode"), fogMode);
+        const Color& fc = RenderSettings::fogColor;
+        glUniform3f(uniform(prog, "uFogColor"), fc.r, fc.g, fc.b);
+        glUniform3f(uniform(prog, "uFog"), RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
+                    RenderSettings::fogDensity);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_ ? shadowTexture_ : 0);
+    glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the view flips z, so outward faces wind clockwise on screen
-    glActiveTexture(GL_TEXTURE0);
     for (int pass = 0; pass < 2; ++pass) {
         const bool blended = pass == 1;
         if (blended) {
@@ -458,30 +799,11 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
-        for (auto& [key, data] : batches_) {
-            if (data.empty() || std::get<2>(key) != blended) continue;
-            if (blended) sortFarToNear(data, eye);
-            GpuMesh& g = gpuMesh(batchMeshes_[key]);
-            const int count = static_cast<int>(data.size() / kInstanceFloats);
-            glBindVertexArray(g.vao);
-            glBindTexture(GL_TEXTURE_2D, std::get<1>(key));
-            if (instancing) {
-                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                             data.data(), GL_STREAM_DRAW);
-                glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
-                ++stats.drawCalls;
-            } else {
-                for (GLuint i = 0; i < 6; ++i) glDisableVertexAttribArray(kInstanceAttrib + i);
-                for (int n = 0; n < count; ++n) {
-                    const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
-                    for (GLuint i = 0; i < 6; ++i) glVertexAttrib4fv(kInstanceAttrib + i, inst + i * 4);
-                    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-                    ++stats.drawCalls;
-                }
-                for (GLuint i = 0; i < 6; ++i) glEnableVertexAttribArray(kInstanceAttrib + i);
-            }
-            stats.triangles += count * g.indexCount / 3;
+        drawBatches(blended, false, eye, viewProj, instancing, stats);
+        // The sky after the opaque world, on the far plane, so only the pixels it shows are shaded.
+        if (!blended && cam.clearFlags == CameraClear::Sky) {
+            drawSky(viewProj, eye, sunDir, sunColor);
+            ++stats.drawCalls;
         }
     }
     glBindVertexArray(0);
@@ -529,10 +851,10 @@ void GlRenderer::drawParticles(const Camera& cam, const Mat4& viewProj, RenderSt
     glDisable(GL_BLEND);
 }
 
-void GlRenderer::flushUi(unsigned tex, int mode, RenderStats& stats) {
+void GlRenderer::flushUi(RenderStats& stats) {
     if (uiVerts_.empty()) return;
-    glUniform1i(uniform(uiProgram_, "uMode"), mode);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    glUniform1i(uniform(uiProgram_, "uMode"), uiMode_);
+    glBindTexture(GL_TEXTURE_2D, uiTexture_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(UiVertex)),
                  uiVerts_.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVerts_.size()));
@@ -541,33 +863,81 @@ void GlRenderer::flushUi(unsigned tex, int mode, RenderStats& stats) {
     uiVerts_.clear();
 }
 
-namespace {
-void pushQuad(std::vector<auto>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-              float v1, const Color& c) {
-    using V = typename std::remove_reference_t<decltype(out)>::value_type;
-    V a{x0, y0, u0, v0, c.r, c.g, c.b, c.a}, b{x1, y0, u1, v0, c.r, c.g, c.b, c.a},
-        d{x1, y1, u1, v1, c.r, c.g, c.b, c.a}, e{x0, y1, u0, v1, c.r, c.g, c.b, c.a};
-    out.insert(out.end(), {a, b, d, a, d, e});
+void GlRenderer::useUiTexture(unsigned texture, int mode, RenderStats& stats) {
+    if (texture == uiTexture_ && mode == uiMode_) return;
+    flushUi(stats);
+    uiTexture_ = texture;
+    uiMode_ = mode;
 }
-}  // namespace
 
-void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
+void GlRenderer::pushUiQuad(Box q, Box uv, const Color& c, const Box& clip) {
+    // Cut to the clip on the CPU, so items with different clips still share one draw.
+    const Box in{std::max(q.x0, clip.x0), std::max(q.y0, clip.y0), std::min(q.x1, clip.x1),
+                 std::min(q.y1, clip.y1)};
+    if (in.x0 >= in.x1 || in.y0 >= in.y1) return;
+    auto u = [&](float x) { return uv.x0 + (x - q.x0) / (q.x1 - q.x0) * (uv.x1 - uv.x0); };
+    auto v = [&](float y) { return uv.y0 + (y - q.y0) / (q.y1 - q.y0) * (uv.y1 - uv.y0); };
+    const UiVertex a{in.x0, in.y0, u(in.x0), v(in.y0), c.r, c.g, c.b, c.a},
+        b{in.x1, in.y0, u(in.x1), v(in.y0), c.r, c.g, c.b, c.a},
+        d{in.x1, in.y1, u(in.x1), v(in.y1), c.r, c.g, c.b, c.a},
+        e{in.x0, in.y1, u(in.x0), v(in.y1), c.r, c.g, c.b, c.a};
+    uiVerts_.insert(uiVerts_.end(), {a, b, d, a, d, e});
+}
+
+void GlRenderer::addGlyphPage(int side) {
+    // Each page keeps a white corner, so plain images can draw from it.
+    GlyphPage pg;
+    pg.side = side;
+    glGenTextures(1, &pg.texture);
+    glBindTexture(GL_TEXTURE_2D, pg.texture);
+    std::vector<unsigned char> clear(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) clear[static_cast<size_t>(y * side + x)] = 255;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, side, side, 0, GL_RED, GL_UNSIGNED_BYTE, clear.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    pg.x = 6;
+    pg.shelf = 6;
+    glyphPages_.push_back(pg);
+}
+
+GlRenderer::GlyphPlace GlRenderer::placeAtlas(const Font::Atlas& atlas) {
+    if (auto it = placed_.find(&atlas); it != placed_.end()) return it->second;
+    // Shelves on pages.
+    if (glyphPages_.empty()) addGlyphPage(kGlyphPage);
+    const int w = atlas.width + 2, h = atlas.height + 2;  // a texel of air between atlases
+    GlyphPage* pg = &glyphPages_.back();
+    if (pg->x + w > pg->side) {
+        pg->y += pg->shelf;
+        pg->x = 0;
+        pg->shelf = 0;
+    }
+    if (pg->y + h > pg->side || w > pg->side) {
+        addGlyphPage(std::max(kGlyphPage, std::max(w, h) + 6));
+        pg = &glyphPages_.back();
+    }
+    const GlyphPlace place{static_cast<int>(glyphPages_.size() - 1), pg->x + 1, pg->y + 1};
+    glBindTexture(GL_TEXTURE_2D, pg->texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, place.x, place.y, atlas.width, atlas.height, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.alpha.data());
+    pg->x += w;
+    pg->shelf = std::max(pg->shelf, h);
+    placed_[&atlas] = place;
+    return place;
+}
+
+void GlRenderer::drawText(const UiDrawItem& item, const Box& clip, RenderStats& stats) {
     Font& font = Font::named(item.font);
     const int px = std::max(1, static_cast<int>(item.fontSize + 0.5f));
-    Font::Atlas& atlas = font.atlas(px);
-    // Atlases belong to the process, textures to this context.
-    unsigned& tex = fontTextures_[&atlas];
-    if (!tex) {
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE,
-                     atlas.alpha.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    const Font::Atlas& atlas = font.atlas(px);
+    const GlyphPlace place = placeAtlas(atlas);
+    const GlyphPage& page = glyphPages_[static_cast<size_t>(place.page)];
+    useUiTexture(page.texture, 1, stats);
+    const float side = static_cast<float>(page.side);
     auto glyph = [&](int cp) -> const Font::Glyph& {
         auto g = atlas.glyphs.find(cp);
         return g != atlas.glyphs.end() ? g->second : atlas.glyphs.at('?');
@@ -603,6 +973,7 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
     const int col = a % 3, row = a / 3;
     const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
     float y = top + (row == 0 ? 0 : row == 1 ? (item.rect.height - total) * 0.5f : item.rect.height - total);
+    const float aw = static_cast<float>(atlas.width), ah = static_cast<float>(atlas.height);
     for (auto& line : lines) {
         float width = 0;
         for (int cp : line) width += glyph(cp).advance;
@@ -614,16 +985,19 @@ void GlRenderer::drawText(const UiDrawItem& item, RenderStats& stats) {
         for (int cp : line) {
             const Font::Glyph& gl = glyph(cp);
             if (gl.x1 > gl.x0)
-                pushQuad(uiVerts_, x + gl.x0, baseline + gl.y0, x + gl.x1, baseline + gl.y1, gl.u0, gl.v0,
-                         gl.u1, gl.v1, item.color);
+                pushUiQuad({x + gl.x0, baseline + gl.y0, x + gl.x1, baseline + gl.y1},
+                           {(static_cast<float>(place.x) + gl.u0 * aw) / side,
+                            (static_cast<float>(place.y) + gl.v0 * ah) / side,
+                            (static_cast<float>(place.x) + gl.u1 * aw) / side,
+                            (static_cast<float>(place.y) + gl.v1 * ah) / side},
+                           item.color, clip);
             x += gl.advance;
         }
         y += lineH;
     }
-    flushUi(tex, 1, stats);
 }
 
-void GlRenderer::drawRadial(const UiDrawItem& item, bool renderTexture) {
+void GlRenderer::drawRadial(const UiDrawItem& item, bool renderTexture, const Vec2* solidUv) {
     // A clockwise sweep from the top: a fan from the centre through the rectangle's edge, corners included.
     const float top = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height);
     const float cx = item.rect.x + item.rect.width * 0.5f, cy = top + item.rect.height * 0.5f;
@@ -647,6 +1021,10 @@ void GlRenderer::drawRadial(const UiDrawItem& item, bool renderTexture) {
         float u = item.uv.x + fx * item.uv.width;
         float v = renderTexture ? item.uv.y + (1 - fy) * item.uv.height
                                 : 1 - (item.uv.y + (1 - fy) * item.uv.height);
+        if (solidUv) {
+            u = solidUv->x;
+            v = solidUv->y;
+        }
         const Color& c = item.color;
         return UiVertex{p.x, p.y, u, v, c.r, c.g, c.b, c.a};
     };
@@ -665,7 +1043,7 @@ void GlRenderer::drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glUseProgram(uiProgram_);
     glUniform2f(uniform(uiProgram_, "uScreen"), static_cast<float>(frame_.width),
                 static_cast<float>(frame_.height));
@@ -673,47 +1051,59 @@ void GlRenderer::drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    unsigned batchTex = 0;
-    bool first = true;
-    Rect clip;
+    uiTexture_ = 0;
+    uiMode_ = -1;
+    // Plain images draw with the white corner of the first text page, so text and panels share a draw.
+    if (glyphPages_.empty()) addGlyphPage(kGlyphPage);
+    const unsigned solidPage = glyphPages_[0].texture;
+    const Vec2 solidUv(2.0f / static_cast<float>(glyphPages_[0].side));
+    const float height = static_cast<float>(frame_.height);
     for (const UiDrawItem& item : items) {
         const bool isText = item.kind == UiDrawItem::Kind::Text;
         if (isText && item.text.empty()) continue;
-        const unsigned tex = isText ? 0 : texture(item.texture);
-        const bool clipChange = first || !(item.clip == clip);
-        if (clipChange || isText || tex != batchTex) {
-            flushUi(batchTex, 0, stats);
-            batchTex = tex;
-        }
-        if (clipChange) {
-            first = false;
-            clip = item.clip;
-            // Both the items and GL's scissor count from the bottom left.
-            glScissor(static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
-                      std::max(0, static_cast<int>(std::ceil(clip.width))),
-                      std::max(0, static_cast<int>(std::ceil(clip.height))));
-        }
+        // Items and GL count y from the bottom; the vertices here from the top.
+        const Box clip{item.clip.x, height - (item.clip.y + item.clip.height), item.clip.x + item.clip.width,
+                       height - item.clip.y};
         if (isText) {
-            drawText(item, stats);
+            drawText(item, clip, stats);
             continue;
         }
         if (item.rect.width <= 0 || item.rect.height <= 0) continue;
+        const bool solid = item.texture.empty();
+        if (solid)
+            useUiTexture(solidPage, 1, stats);
+        else
+            useUiTexture(texture(item.texture), 0, stats);
         // Render textures are stored bottom row first, like the items' uv; files top row first.
         const bool rt = renderTextures_.count(item.texture) > 0;
+        const float x0 = item.rect.x, x1 = x0 + item.rect.width;
+        const float y0 = height - (item.rect.y + item.rect.height), y1 = y0 + item.rect.height;
         if (item.fillMethod == FillMethod::Radial360 && item.fillAmount < 1) {
-            if (item.fillAmount > 0) drawRadial(item, rt);
+            if (item.fillAmount <= 0) continue;
+            // A fan is not cut on the CPU: one that crosses its clip draws alone under a scissor.
+            const bool inside = x0 >= clip.x0 && x1 <= clip.x1 && y0 >= clip.y0 && y1 <= clip.y1;
+            if (!inside) {
+                flushUi(stats);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(static_cast<int>(std::floor(item.clip.x)),
+                          static_cast<int>(std::floor(item.clip.y)),
+                          std::max(0, static_cast<int>(std::ceil(item.clip.width))),
+                          std::max(0, static_cast<int>(std::ceil(item.clip.height))));
+            }
+            drawRadial(item, rt, solid ? &solidUv : nullptr);
+            if (!inside) {
+                flushUi(stats);
+                glDisable(GL_SCISSOR_TEST);
+            }
             continue;
         }
-        const float x0 = item.rect.x, x1 = x0 + item.rect.width;
-        const float y0 = static_cast<float>(frame_.height) - (item.rect.y + item.rect.height),
-                    y1 = y0 + item.rect.height;
         const float u0 = item.uv.x, u1 = item.uv.x + item.uv.width;
         const float vTop = item.uv.y + item.uv.height, vBottom = item.uv.y;
-        pushQuad(uiVerts_, x0, y0, x1, y1, u0, rt ? vTop : 1 - vTop, u1, rt ? vBottom : 1 - vBottom,
-                 item.color);
+        const Box uv = solid ? Box{solidUv.x, solidUv.y, solidUv.x, solidUv.y}
+                             : Box{u0, rt ? vTop : 1 - vTop, u1, rt ? vBottom : 1 - vBottom};
+        pushUiQuad({x0, y0, x1, y1}, uv, item.color, clip);
     }
-    flushUi(batchTex, 0, stats);
-    glDisable(GL_SCISSOR_TEST);
+    flushUi(stats);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 }

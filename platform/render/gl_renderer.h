@@ -50,15 +50,44 @@ class GlRenderer {
         float x, y, z, u, v, r, g, b, a;
     };
 
-    GpuMesh& gpuMesh(const std::shared_ptr<const MeshData>& mesh);
-    unsigned texture(const std::string& name);  // render textures first, then files; white when missing
-    RenderTarget& target(RenderTarget& t, int width, int height);
-    void drawParticles(const Camera& camera, const Mat4& viewProjection, RenderStats& stats);
-    void flushUi(unsigned texture, int mode, RenderStats& stats);
-    void drawText(const UiDrawItem& item, RenderStats& stats);
-    void drawRadial(const UiDrawItem& item, bool renderTexture);
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    struct GlyphPage {
+        unsigned texture = 0;
+        int side = 0;
+        int x = 0, y = 0, shelf = 0;  // the shelf being filled
+    };
+    struct GlyphPlace {
+        int page, x, y;
+    };
 
-    unsigned litProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
+    GpuMesh& gpuMesh(const std::shared_ptr<const MeshData>& mesh);
+    // Render textures first, then images from model files, then files; white when missing.
+    unsigned texture(const std::string& name);
+    unsigned upload(const unsigned char* rgba, int width, int height);
+    RenderTarget& target(RenderTarget& t, int width, int height);
+    // The camera's visible renderers into batches, and the joints of the skinned ones into bones_.
+    void collect(const Camera& camera, const Frustum& frustum, const Vec3& eye, float pixelsPerUnit);
+    void uploadBones();
+    void drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProjection,
+                     bool instancing, RenderStats& stats);
+    void drawShadowMap(const Camera& camera, const Mat4& sunViewProjection, bool instancing,
+                       RenderStats& stats);
+    void drawSky(const Mat4& viewProjection, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor);
+    void drawParticles(const Camera& camera, const Mat4& viewProjection, RenderStats& stats);
+    void flushUi(RenderStats& stats);
+    void useUiTexture(unsigned texture, int mode, RenderStats& stats);
+    void pushUiQuad(Box quad, Box uv, const Color& color, const Box& clip);
+    void addGlyphPage(int side);
+    GlyphPlace placeAtlas(const Font::Atlas& atlas);
+    void drawText(const UiDrawItem& item, const Box& clip, RenderStats& stats);
+    void drawRadial(const UiDrawItem& item, bool renderTexture, const Vec2* solidUv);
+
+    unsigned litProgram_ = 0, litSkinnedProgram_ = 0, depthProgram_ = 0, depthSkinnedProgram_ = 0;
+    unsigned skyProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
+    unsigned skyVao_ = 0;
+    unsigned shadowFbo_ = 0, shadowTexture_ = 0, boneTexture_ = 0;
     unsigned instanceVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;
@@ -67,12 +96,17 @@ class GlRenderer {
     std::map<std::string, RenderTarget> renderTextures_;
     std::unordered_map<const MeshData*, GpuMesh> meshes_;
     std::unordered_map<std::string, unsigned> textures_;
-    std::map<const Font::Atlas*, unsigned> fontTextures_;
+    std::vector<GlyphPage> glyphPages_;
+    std::map<const Font::Atlas*, GlyphPlace> placed_;
+    unsigned uiTexture_ = 0;
+    int uiMode_ = -1;
 
     // Reused from frame to frame.
     std::map<std::tuple<const MeshData*, unsigned, bool>, std::vector<float>> batches_;
     std::map<std::tuple<const MeshData*, unsigned, bool>, std::shared_ptr<const MeshData>> batchMeshes_;
     std::vector<UiVertex> uiVerts_;
+    std::vector<Mat4> bones_;
+    std::vector<float> boneTexels_;
     std::vector<ParticleVertex> particleVerts_;
 };
 

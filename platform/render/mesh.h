@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/type_precision.hpp>
+
 #include "platform/core/asset.h"
 #include "platform/math/math.h"
 
@@ -19,10 +21,14 @@ struct MeshData {
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
     std::vector<uint32_t> indices;  // triangles; (b - a) x (c - a) points out of the surface
-    Bounds bounds;                  // local, filled by computeBounds
+    // Skinned meshes: four joints (indices into the skin's joint list) and their weights per vertex.
+    std::vector<glm::u16vec4> joints;
+    std::vector<Vec4> weights;
+    Bounds bounds;  // local, filled by computeBounds
 
     void computeBounds();
     int triangleCount() const { return static_cast<int>(indices.size() / 3); }
+    bool skinned() const { return !joints.empty(); }
 };
 
 // One shared mesh per built-in shape: cube 1 m; sphere of radius 0.5; capsule and cylinder 2 m tall with

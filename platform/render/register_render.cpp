@@ -1,6 +1,7 @@
 #include "platform/render/register_render.h"
 
 #include "platform/core/content.h"
+#include "platform/render/model.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
 
@@ -22,6 +23,7 @@ void registerRenderTypes() {
                 {});
         };
         stat("drawCalls", [](const RenderStats& s) { return s.drawCalls; });
+        stat("shadowDrawCalls", [](const RenderStats& s) { return s.shadowDrawCalls; });
         stat("triangles", [](const RenderStats& s) { return s.triangles; });
         stat("visibleRenderers", [](const RenderStats& s) { return s.visibleRenderers; });
         addStaticProperty<float>(
@@ -47,12 +49,20 @@ void registerRenderTypes() {
             a->data = parseObj(ContentFolders::readFile(*file), file->string());
             return a;
         });
+        Assets::instance().addLoader("model", [](const std::string& name) -> std::shared_ptr<Asset> {
+            return loadModelFromContent(name);
+        });
+        // A model's clips come from the same loaded file.
+        Assets::instance().addLoader("clips", [](const std::string& name) -> std::shared_ptr<Asset> {
+            return AssetRef<ModelAsset>::load("model:" + name)->clips;
+        });
         return true;
     }();
     (void)once;
     reg.add<Camera>("Camera");
     reg.add<Light>("Light");
     reg.add<MeshRenderer>("MeshRenderer");
+    reg.add<Model>("Model");
     reg.add<ParticleEffect>("ParticleEffect");
     reg.add<RenderSettingsComponent>("RenderSettings");
 }

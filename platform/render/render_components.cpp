@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/engine.h"
 #include "platform/render/render_system.h"
 
@@ -20,9 +21,9 @@ void Material::describe(RecordBuilder<Material>& b) {
 std::shared_ptr<Material> Material::parse(const std::string& text, const std::string& source) {
     Json j;
     try {
-        j = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw AssetError(source + ": not valid JSON: " + e.what());
+        j = parseBoundedJson(text);
+    } catch (const JsonError& e) {
+        throw AssetError(source + ": " + e.what());
     }
     auto m = std::make_shared<Material>();
     try {
@@ -67,7 +68,7 @@ Bounds transformBounds(const Bounds& local, const Mat4& m) {
 // ---------------------------------------------------------------- cameras
 
 void Camera::describe(TypeBuilder<Camera>& b) {
-    defineEnum<CameraClear>({{"Color", 0}, {"Depth", 1}, {"Nothing", 2}});
+    defineEnum<CameraClear>({{"Color", 0}, {"Depth", 1}, {"Nothing", 2}, {"Sky", 3}});
     b.field("fieldOfView", &Camera::fieldOfView)
         .field("nearClip", &Camera::nearClip)
         .field("farClip", &Camera::farClip)
@@ -177,7 +178,10 @@ Ray Camera::screenPointToRay(const Vec2& pixel) const {
 
 void Light::describe(TypeBuilder<Light>& b) {
     defineEnum<LightKind>({{"Directional", 0}});
-    b.field("type", &Light::type).field("color", &Light::color).field("intensity", &Light::intensity);
+    b.field("type", &Light::type)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("shadows", &Light::shadows);
 }
 
 Light* Light::sun() {
@@ -193,6 +197,8 @@ Color RenderSettings::fogColor;
 float RenderSettings::fogDensity;
 float RenderSettings::fogStartDistance;
 float RenderSettings::fogEndDistance;
+Color RenderSettings::skyColor;
+Color RenderSettings::skyHorizonColor;
 
 void RenderSettings::reset() {
     ambientLight = {0.35f, 0.37f, 0.42f, 1};
@@ -202,6 +208,19 @@ void RenderSettings::reset() {
     fogDensity = 0.01f;
     fogStartDistance = 0;
     fogEndDistance = 300;
+    skyColor = {0.25f, 0.5f, 0.9f, 1};
+    skyHorizonColor = {0.72f, 0.82f, 0.93f, 1};
+}
+
+bool tooFarToSee(const Bounds& b, const Vec3& eye, float pixelsPerUnit) {
+    const float radius = glm::length(b.extents);
+    const float distance = std::max(glm::length(b.center - eye) - radius, 0.0f);
+    // Wholly inside linear fog's far wall: drawn, it would be the fog colour.
+    if (RenderSettings::fog && RenderSettings::fogMode == FogMode::Linear &&
+        distance > RenderSettings::fogEndDistance)
+        return true;
+    // Smaller than a pixel across.
+    return pixelsPerUnit > 0 && distance > 0 && 2 * radius * pixelsPerUnit < distance;
 }
 
 void RenderSettingsComponent::describe(TypeBuilder<RenderSettingsComponent>& b) {
@@ -215,6 +234,8 @@ void RenderSettingsComponent::describe(TypeBuilder<RenderSettingsComponent>& b) 
     both("ambientLight", &RenderSettings::ambientLight);
     both("fog", &RenderSettings::fog);
     both("fogMode", &RenderSettings::fogMode);
+    both("skyColor", &RenderSettings::skyColor);
+    both("skyHorizonColor", &RenderSettings::skyHorizonColor);
     both("fogColor", &RenderSettings::fogColor);
     both("fogDensity", &RenderSettings::fogDensity);
     both("fogStartDistance", &RenderSettings::fogStartDistance);
@@ -287,7 +308,57 @@ const Material& MeshRenderer::effectiveMaterial() const {
 Bounds MeshRenderer::bounds() const {
     auto data = meshData();
     if (!data) return {transform().position(), Vec3(0)};
+    if (skinned()) {
+        if (Transform* top = skin_.joints[static_cast<size_t>(skinOrder_[0])].get()) {
+            // The bind-pose box carried by the skeleton's top joint, with room for limbs that swing out.
+            Bounds b = transformBounds(
+                data->bounds, top->localToWorld() * skin_.inverseBind[static_cast<size_t>(skinOrder_[0])]);
+            b.extents *= 1.3f;
+            return b;
+        }
+    }
     return transformBounds(data->bounds, transform().localToWorld());
+}
+
+void MeshRenderer::setSkin(Skin skin) {
+    skin_ = std::move(skin);
+    skin_.inverseBind.resize(skin_.joints.size(), Mat4(1));
+    const size_t n = skin_.joints.size();
+    skinParents_.assign(n, -1);
+    std::vector<int> depth(n, 0);
+    for (size_t j = 0; j < n; ++j) {
+        Transform* t = skin_.joints[j].get();
+        if (!t) continue;
+        for (size_t k = 0; k < n; ++k)
+            if (skin_.joints[k].get() == t->parent()) skinParents_[j] = static_cast<int>(k);
+        for (Transform* a = t->parent(); a; a = a->parent()) ++depth[j];
+    }
+    skinOrder_.resize(n);
+    for (size_t j = 0; j < n; ++j) skinOrder_[j] = static_cast<int>(j);
+    std::stable_sort(skinOrder_.begin(), skinOrder_.end(), [&](int a, int b) {
+        return depth[static_cast<size_t>(a)] < depth[static_cast<size_t>(b)];
+    });
+}
+
+void MeshRenderer::appendSkinPalette(std::vector<Mat4>& out) const {
+    const size_t n = skin_.joints.size(), base = out.size();
+    out.resize(base + n);
+    Mat4* world = out.data() + base;
+    const Mat4 toLocal = glm::inverse(transform().localToWorld());
+    for (int j : skinOrder_) {
+        const size_t k = static_cast<size_t>(j);
+        Transform* t = skin_.joints[k].get();
+        if (!t) {
+            world[k] = glm::inverse(skin_.inverseBind[k]);
+            continue;
+        }
+        const Mat4 local = glm::translate(Mat4(1), t->localPosition) * glm::mat4_cast(t->localRotation) *
+                           glm::scale(Mat4(1), t->localScale);
+        const int p = skinParents_[k];
+        world[k] = p >= 0 ? world[static_cast<size_t>(p)] * local : t->localToWorld();
+    }
+    // World matrices first (children read their parent's), then into palette form.
+    for (size_t k = 0; k < n; ++k) world[k] = toLocal * world[k] * skin_.inverseBind[k];
 }
 
 // ---------------------------------------------------------------- particles

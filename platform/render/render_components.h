@@ -48,7 +48,8 @@ class Tracked {
     }
 };
 
-enum class CameraClear { Color, Depth, Nothing };
+// Sky: the background colour, then the sky gradient and the sun's disc over it.
+enum class CameraClear { Color, Depth, Nothing, Sky };
 
 // A view volume as six planes (a, b, c, d) with inside where a*x + b*y + c*z + d >= 0.
 using Frustum = std::array<Vec4, 6>;
@@ -108,6 +109,7 @@ class Light : public Component, public Tracked<Light> {
     LightKind type = LightKind::Directional;
     Color color{1, 0.96f, 0.9f, 1};
     float intensity = 1;
+    bool shadows = true;  // a shadow map over the first stretch of each perspective screen view
 
     Light() : Tracked<Light>(this) {}
     static void describe(TypeBuilder<Light>& b);
@@ -116,6 +118,10 @@ class Light : public Component, public Tracked<Light> {
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
+
+// Far or tiny: a box wholly past linear fog's end, or under a pixel across at `pixelsPerUnit` (pixels per
+// unit of size at one unit of distance; 0 turns the size test off).
+bool tooFarToSee(const Bounds& worldBounds, const Vec3& eye, float pixelsPerUnit);
 
 // Scene-wide settings, as statics: the ambient light and the fog.
 struct RenderSettings {
@@ -126,6 +132,8 @@ struct RenderSettings {
     static float fogDensity;
     static float fogStartDistance;
     static float fogEndDistance;
+    static Color skyColor;         // overhead, for cameras that clear to the sky
+    static Color skyHorizonColor;  // at the horizon
     static void reset();
     // 1 where there is no fog, 0 where fog hides everything, at `distance` from the eye.
     static float fogFactor(float distance);
@@ -166,7 +174,19 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
     Vec2 textureOffset() const { return effectiveMaterial().textureOffset; }
     void setTextureOffset(const Vec2& o) { material().textureOffset = o; }
 
-    // The world-space box around the mesh as the transform places it.
+    // Joints that bend a skinned mesh, each with its inverse bind matrix (both from the model file).
+    struct Skin {
+        std::vector<Ref<Transform>> joints;
+        std::vector<Mat4> inverseBind;
+    };
+    void setSkin(Skin skin);
+    bool skinned() const { return !skin_.joints.empty(); }
+    int jointCount() const { return static_cast<int>(skin_.joints.size()); }
+    // Appends each joint's matrix as this renderer's vertices need it: joint world * inverse bind, seen from
+    // the renderer's own space. Missing joints keep their bind pose.
+    void appendSkinPalette(std::vector<Mat4>& out) const;
+
+    // The world-space box around the mesh as the transform (or, skinned, its skeleton) places it.
     Bounds bounds() const;
     // Inside the view volume of at least one enabled camera at the last visibility pass.
     bool isVisible() const { return visible_; }
@@ -177,6 +197,9 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
     AssetRef<Material> shared_;
     std::unique_ptr<Material> instance_;
     bool visible_ = false;
+    Skin skin_;
+    std::vector<int> skinParents_;  // each joint's parent within the skin, -1 for the skeleton's top
+    std::vector<int> skinOrder_;    // parents before children
 };
 
 // Billboard particles emitted along the object's forward in a cone, simulated in world space.

@@ -71,7 +71,7 @@ bool RenderSystem::ensureRenderer() {
 
 void RenderSystem::drawScene() {
     drawStart_ = std::chrono::steady_clock::now();
-    stats_.drawCalls = stats_.triangles = stats_.cameras = 0;
+    stats_.drawCalls = stats_.shadowDrawCalls = stats_.triangles = stats_.cameras = 0;
     int width = engine_.device().screenWidth(), height = engine_.device().screenHeight();
     if (window_) {
         width = window_->width();

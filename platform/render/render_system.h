@@ -17,9 +17,10 @@ class Window;
 class GlRenderer;
 
 struct RenderStats {
-    float frameTimeMs = 0;  // real time of the last frame
-    float renderCpuMs = 0;  // time spent drawing it on the CPU side
-    int drawCalls = 0;
+    float frameTimeMs = 0;    // real time of the last frame
+    float renderCpuMs = 0;    // time spent drawing it on the CPU side
+    int drawCalls = 0;        // the views themselves: scene, sky, particles and UI
+    int shadowDrawCalls = 0;  // the sun's shadow map
     int triangles = 0;
     int visibleRenderers = 0;  // visible to any camera
     int cameras = 0;

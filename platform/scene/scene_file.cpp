@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/core/project.h"
 
@@ -18,9 +19,9 @@ constexpr const char* kFormat = "marrowvale-scene/1";
 
 Json parseJson(const std::string& text, const std::string& source) {
     try {
-        return Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw SceneError(source + ": not valid JSON: " + e.what());
+        return parseBoundedJson(text);
+    } catch (const JsonError& e) {
+        throw SceneError(source + ": " + e.what());
     }
 }
 
@@ -56,19 +57,23 @@ class TemplateCache {
 
 class Parser {
   public:
-    explicit Parser(std::string source) : source_(std::move(source)) {}
+    // `objects` counts what the whole file expands to, across the parsers of its templates.
+    Parser(std::string source, size_t& objects) : source_(std::move(source)), objects_(objects) {}
 
     ObjectPrototype object(const Json& j, const std::string& path,
                            const std::shared_ptr<PrototypeScope>& scope, int depth) {
         std::string where = source_ + ": " + path;
         if (!j.is_object()) fail(where, "expected an object");
         if (depth > 64) fail(where, "objects nested too deep (a template that contains itself?)");
+        if (++objects_ > kMaxObjectsPerFile)
+            fail(where, "expands to more than " + std::to_string(kMaxObjectsPerFile) +
+                            " objects (templates that copy each other many times over?)");
         ObjectPrototype o;
         if (j.contains("template")) {
             const Json& t = j["template"];
             if (!t.is_string()) fail(where + "/template", "expected a resource path like \"Car/Chevrolet\"");
             auto [tj, file] = TemplateCache::instance().get(t.get<std::string>());
-            Parser inner(file);
+            Parser inner(file, objects_);
             o = inner.object(tj, "", std::make_shared<PrototypeScope>(), depth + 1);
             o.id.clear();
         }
@@ -161,6 +166,7 @@ class Parser {
         }
     };
     std::string source_;
+    size_t& objects_;
     IdSet ids_;
 };
 
@@ -300,7 +306,8 @@ Prototype parseScene(const std::string& text, const std::string& source) {
     for (auto& [key, v] : j.items())
         if (key != "format" && key != "name" && key != "objects")
             fail(source + ": /" + key, "unknown scene key");
-    Parser parser(source);
+    size_t expanded = 0;
+    Parser parser(source, expanded);
     auto scope = std::make_shared<PrototypeScope>();
     const Json& objects = j["objects"];
     p.objects.reserve(objects.size());
@@ -320,7 +327,8 @@ Prototype parseSceneFile(const std::string& sceneName) {
 
 Prototype parseTemplate(const std::string& resourcePath) {
     auto [j, file] = TemplateCache::instance().get(resourcePath);
-    Parser parser(file);
+    size_t expanded = 0;
+    Parser parser(file, expanded);
     Prototype p;
     p.name = resourcePath;
     p.source = file;

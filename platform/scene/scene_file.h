@@ -18,6 +18,10 @@ class SceneError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The most objects one scene or template file may expand to, its templates' copies included: a small file of
+// templates that use each other can otherwise ask for more objects than the machine has memory.
+inline constexpr size_t kMaxObjectsPerFile = 100000;
+
 // The id namespace of one file, or of one use of a template.
 struct PrototypeScope {};
 

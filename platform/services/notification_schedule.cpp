@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/bounded_json.h"
 #include "platform/core/content.h"
 #include "platform/services/desktop_files.h"
 
@@ -44,7 +45,7 @@ NotificationSchedule::NotificationSchedule(std::filesystem::path file) : file_(s
     std::error_code ec;
     if (file_.empty() || !std::filesystem::exists(file_, ec)) return;
     try {
-        Json j = Json::parse(ContentFolders::readFile(file_));
+        Json j = parseBoundedJson(ContentFolders::readFile(file_));
         if (j.value("format", "") != kFormat)
             throw std::runtime_error(std::string("not a ") + kFormat + " file");
         for (auto& c : j.at("channels")) {

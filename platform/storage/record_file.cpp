@@ -12,6 +12,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/core/bounded_json.h"
+
 namespace platform {
 
 namespace {
@@ -136,7 +138,9 @@ void writeRecordFile(const std::filesystem::path& path, const std::string& typeN
     std::filesystem::path temp = path;
     temp += ".tmp";
     try {
-        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+        // Whatever holds the name (a killed write's leftover, or a link planted there) goes first.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) ioError(temp, "cannot remove", errno);
+        Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
         if (out.fd < 0) ioError(temp, "cannot create", errno);
         writeAll(out.fd, bytes.data(), bytes.size(), temp);
         // The data must be on disk before the rename makes it the file, or a crash could leave an empty file.
@@ -152,6 +156,17 @@ void writeRecordFile(const std::filesystem::path& path, const std::string& typeN
     Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (d.fd < 0) ioError(dir, "cannot open folder to sync", errno);
     if (::fsync(d.fd) != 0) ioError(dir, "cannot sync folder", errno);
+}
+
+int removeStaleTemporaries(const std::filesystem::path& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const auto& p = it->path();
+        if (p.extension() == ".tmp" && !it->is_directory(ec) && std::filesystem::remove(p, ec)) ++removed;
+    }
+    return removed;
 }
 
 RecordFileContents readRecordFile(const std::filesystem::path& path) {
@@ -199,9 +214,8 @@ RecordFileContents readRecordFile(const std::filesystem::path& path) {
 
     Json body;
     try {
-        body = Json::from_cbor(bytes.begin() + kHeaderSize,
-                               bytes.begin() + static_cast<long>(kHeaderSize + size));
-    } catch (const Json::exception& e) {
+        body = parseBoundedCbor(bytes.data() + kHeaderSize, size);
+    } catch (const JsonError& e) {
         throw StorageError(Kind::Format, path, std::string("malformed record payload: ") + e.what());
     }
     if (!body.is_object() || !body.contains("type") || !body["type"].is_string() ||

@@ -41,10 +41,15 @@ const char* fieldKindName(FieldKind kind);
 RecordFileContents readRecordFile(const std::filesystem::path& path);
 
 // Writes atomically: to "<path>.tmp", fsync, rename over path, fsync the directory, so that a kill or crash
-// at any instant leaves either the old file or the new one. Creates missing parent directories. Throws
-// StorageError (Io) naming the file.
+// at any instant leaves either the old file or the new one. The temporary is made afresh and exclusively,
+// never through a link planted in its place. Creates missing parent directories. Throws StorageError (Io)
+// naming the file.
 void writeRecordFile(const std::filesystem::path& path, const std::string& typeName,
                      const std::vector<RecordFileField>& fields);
+
+// Removes the "*.tmp" files that writes killed half-way left in `dir` and its folders; run at start, before
+// anything writes. Returns how many went.
+int removeStaleTemporaries(const std::filesystem::path& dir);
 
 std::string demangledTypeName(const std::type_info& type);
 

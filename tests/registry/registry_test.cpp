@@ -2,6 +2,7 @@
 // and every argument-free action runs on a fresh object without bringing the frame down.
 #include <gtest/gtest.h>
 
+#include "game/model/game_model.h"
 #include "game/register.h"
 #include "platform/app/program.h"
 #include "platform/core/reflection.h"
@@ -47,6 +48,29 @@ TEST_F(RegistryTest, EveryArgumentFreeActionRunsOnAFreshObject) {
             engine().guarded(c, a.name.c_str(), [&] { a.call(c, Json(), ctx); });
             frames(1);
         }
+    }
+}
+
+// Scenes and scripts reach every fact of the model through a component field by the game's own name, and a
+// write there is a write of the model.
+TEST_F(RegistryTest, EveryModelFactIsAComponentFieldThatWritesTheModel) {
+    ResolveContext ctx;
+    for (const game::KeyInfo& k : game::kKeys) {
+        SCOPED_TRACE(k.name);
+        std::string fieldName = k.key == game::Key::playername ? "PlayerName" : k.name;
+        const TypeInfo* owner = nullptr;
+        for (auto& type : Registry::instance().types())
+            if (type->create && type->field(fieldName)) owner = type.get();
+        ASSERT_TRUE(owner);
+        SceneObject& o = engine().createObject("Fresh " + owner->name);
+        Component& c = o.attach(owner->create(), owner->cppType);
+        Json value = k.text ? Json("Ann") : Json(7);
+        owner->field(fieldName)->access.load(&c, value, ctx);
+        if (k.text)
+            EXPECT_EQ(game::model().text(k.key), "Ann");
+        else
+            EXPECT_EQ(game::model().get(k.key), 7);
+        EXPECT_EQ(owner->field(fieldName)->access.save(&c), value);
     }
 }
 

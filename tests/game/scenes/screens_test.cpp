@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
-#include "game/scenes/display_options.h"
+#include "game/scenes/aspect_ratio.h"
+#include "game/scenes/fps_display.h"
+#include "game/scenes/full_screen_option.h"
 #include "game/scenes/menu_script.h"
 #include "game/scenes/pause.h"
+#include "game/scenes/take_screenshot.h"
 #include "game/state/save.h"
 #include "game/state/save_system.h"
 #include "platform/audio/audio_system.h"
@@ -249,13 +252,18 @@ TEST_F(ScreensTest, LayoutPanelFollowsTheCameraAspectAtItsThresholds) {
     }
 }
 
-TEST_F(ScreensTest, FrameTimeOverlayShowsZeroFpsUntilAFrameTimeIsKnown) {
+TEST_F(ScreensTest, FrameTimeOverlayShowsZeroFpsUntilAFrameTimeIsKnownAndKeepsItWhilePaused) {
     EXPECT_EQ(game::FPSdisplay::label(0), "0.0 ms (0 fps)");
     EXPECT_EQ(game::FPSdisplay::label(1.0f / 60.0f), "16.7 ms (60 fps)");
+    EXPECT_EQ(game::FPSdisplay::label(1e-30f), "0.0 ms (0 fps)");
     scene("Fps", R"({"name": "Fps", "components": [{"type": "FPSdisplay"}]})");
     load("Fps");
     frames(120);
     EXPECT_NEAR(component<game::FPSdisplay>("Fps").deltaTime, 1.0f / 60.0f, 1e-4f);
+    // Paused, frames take no game time: the overlay keeps its last figure.
+    engine().time().timeScale = 0;
+    frames(600);
+    EXPECT_EQ(game::FPSdisplay::label(component<game::FPSdisplay>("Fps").deltaTime), "16.7 ms (60 fps)");
 }
 
 TEST_F(ScreensTest, ScreenshotNamesSkipFilesThatExist) {

@@ -1,6 +1,7 @@
 // The story goal markers, the step from level 2 to 3, and the nickname panel with the labels that show it.
 #include <gtest/gtest.h>
 
+#include "game/model/game_model.h"
 #include "game/state/nickname.h"
 #include "game/state/save.h"
 #include "platform/ui/controls.h"
@@ -90,7 +91,7 @@ TEST_F(NicknameTest, FirstStartAsksAfterTwoSecondsAndAnEmptyOkStoresPlayer) {
     seconds(0.2f);
     EXPECT_TRUE(object("PanelName").activeSelf());
     panel().Okfunc();
-    EXPECT_EQ(panel().PlayerName, "Player");
+    EXPECT_EQ(game::model().text(game::Key::playername), "Player");
     EXPECT_EQ(prefs().getString("playername"), "Player");
     EXPECT_EQ(component<Text>("Panel/Label").text, "Player");
     EXPECT_TRUE(object("Panel").activeSelf());
@@ -105,7 +106,7 @@ TEST_F(NicknameTest, NamesAreTakenAsTypedAndAnEmptyOkKeepsTheOldOne) {
     panel().Editfunc();
     field().SetText("");
     panel().Okfunc();
-    EXPECT_EQ(panel().PlayerName, "Ann");
+    EXPECT_EQ(game::model().text(game::Key::playername), "Ann");
     panel().Editfunc();
     field().SetText("  Zoë the Great  ");
     panel().Okfunc();

@@ -35,8 +35,9 @@ TEST_F(SaveTest, FirstStartReadsTheDefaultsAndHidesTheNotice) {
     store();
     Save& s = save();
     EXPECT_EQ(&s, &component<Save>("Store"));
-    for (int v : {s.money, s.gem, s.lvl, s.ind0, s.ind5, s.mis1, s.mis15, s.hat_off, s.eyes_off, s.glov_off,
-                  s.mask_off, s.top_col, s.bottom_col, s.shoes_col, s.hair_col})
+    for (int v : std::initializer_list<int>{s.money, s.gem, s.lvl, s.ind0, s.ind5, s.mis1, s.mis15, s.hat_off,
+                                            s.eyes_off, s.glov_off, s.mask_off, s.top_col, s.bottom_col,
+                                            s.shoes_col, s.hair_col})
         EXPECT_EQ(v, 0);
     EXPECT_EQ(s.top_off, 1);
     EXPECT_EQ(s.shoes_off, 1);

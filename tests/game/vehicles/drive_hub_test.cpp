@@ -2,8 +2,8 @@
 // reach: the pedals refusing fingers before the start, and bodies that are not vehicles.
 #include <gtest/gtest.h>
 
+#include "game/vehicles/driving_exam.h"
 #include "game/vehicles/game_control.h"
-#include "game/vehicles/test_drive.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene_manager.h"
@@ -128,6 +128,26 @@ TEST_F(DriveHubTest, WithoutAValidModeOrHubReadersTakeNothing) {
         EXPECT_FALSE(GameControl::entryRequest().getOut);
         EXPECT_TRUE(GameControl::jump);
     }
+}
+
+TEST_F(DriveHubTest, ThePlayersVehicleInputFollowsTheHubOneStepAtATime) {
+    ASSERT_EQ(hub->controlMode, ControlMode::touch);
+    GameControl::accelBack = -1;
+    GameControl::steerAmount = 1;
+    GameControl::brake = true;
+    game::VehicleInput in;
+    ASSERT_TRUE(GameControl::writePlayerInput(in));
+    ASSERT_TRUE(GameControl::writePlayerInput(in));
+    EXPECT_EQ(in.accel, -1);
+    EXPECT_FLOAT_EQ(in.steer, 0.14f);  // two steps toward the target
+    EXPECT_TRUE(in.brake);
+    EXPECT_FALSE(in.shift);
+    // No valid mode: no new input, the last values stay.
+    hub->controlMode = static_cast<ControlMode>(0);
+    GameControl::brake = false;
+    EXPECT_FALSE(GameControl::writePlayerInput(in));
+    EXPECT_FLOAT_EQ(in.steer, 0.14f);
+    EXPECT_TRUE(in.brake);
 }
 
 TEST_F(DriveHubTest, KeypadZeroFlipsOnlyAValidMode) {

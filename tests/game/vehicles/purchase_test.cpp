@@ -99,7 +99,7 @@ TEST_F(PurchaseTest, PricesBalancesAndOwnership) {
         frames(1);
         EXPECT_EQ(store->money, c.bought ? c.money - c.price : c.money);
         EXPECT_EQ(prefs().getInt("ind" + std::to_string(c.slot), 0), c.bought ? 1 : 0);
-        EXPECT_EQ(*game::ownership(c.slot), c.bought ? 1 : 0);
+        EXPECT_EQ(game::ownership(c.slot), c.bought ? 1 : 0);
         EXPECT_EQ(object("NoMoney").activeSelf(), !c.bought);
         if (dealer.empty()) {
             EXPECT_EQ(object("Buy0").activeSelf(), !c.bought);

@@ -5,9 +5,9 @@
 using namespace platform;
 
 TEST(OptionsTest, ReadsEveryOption) {
-    ProgramOptions o =
-        parseOptions({"--headless", "--scene", "City", "--data-dir", "/tmp/x", "--seed", "7", "--frames",
-                      "10", "--size", "800x600", "--fullscreen", "--services", "scripted"});
+    ProgramOptions o = parseOptions({"--headless", "--scene", "City", "--data-dir", "/tmp/x", "--seed", "7",
+                                     "--frames", "10", "--size", "800x600", "--fullscreen", "--services",
+                                     "scripted", "--max-fps", "30"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "City");
     EXPECT_EQ(o.dataDir->string(), "/tmp/x");
@@ -17,6 +17,19 @@ TEST(OptionsTest, ReadsEveryOption) {
     EXPECT_EQ(o.height, 600);
     EXPECT_TRUE(o.fullscreen);
     EXPECT_EQ(o.services, "scripted");
+    EXPECT_EQ(o.maxFps, 30);
+}
+
+// Every option of the usage line has its own line of help.
+TEST(OptionsTest, HelpDescribesEveryOption) {
+    const std::string usage = usageLine(), help = helpText();
+    int options = 0;
+    for (size_t at = usage.find("[--"); at != std::string::npos; at = usage.find("[--", at + 1)) {
+        std::string name = usage.substr(at + 1, usage.find_first_of(" ]", at + 1) - at - 1);
+        EXPECT_NE(help.find("\n  " + name + " "), std::string::npos) << name;
+        ++options;
+    }
+    EXPECT_GE(options, 14);
 }
 
 TEST(OptionsTest, RefusesBadArguments) {
@@ -28,6 +41,9 @@ TEST(OptionsTest, RefusesBadArguments) {
                                                            {"--frames", "-3"},
                                                            {"--services", "cloud"},
                                                            {"--script", "/no/such/file.play"},
-                                                           {"--content", "/no/such/folder"}})
+                                                           {"--content", "/no/such/folder"},
+                                                           {"--data-dir", ""},
+                                                           {"--max-fps", "-1"},
+                                                           {"--screenshot", ""}})
         EXPECT_THROW(parseOptions(args), UsageError) << args[0];
 }

@@ -92,15 +92,22 @@ TEST_F(ScriptRunnerTest, FailuresSayWhatWasFound) {
     struct Case {
         std::string line, mentions;
     };
-    for (auto& c : std::vector<Case>{{"expect Player:Wallet.money == 5", "found 100"},
-                                     {"expect Nobody:Wallet.money == 5", "no object \"Nobody\""},
-                                     {"expect Player:Purse.money == 5", "unknown component type \"Purse\""},
-                                     {"expect Player:Wallet.cash == 5", "no field \"cash\""},
-                                     {"expect active Canvas/NoMoney", "inactive"},
-                                     {"expect log contains \"Achiev gotten\"", "no line"},
-                                     {"call Player:Wallet.Vanish", "no action \"Vanish\""},
-                                     {"fly away", "unknown command \"fly\""},
-                                     {"expect static Time.nothing == 1", "no static"}}) {
+    for (auto& c : std::vector<Case>{
+             {"expect Player:Wallet.money == 5", "found 100"},
+             {"expect Nobody:Wallet.money == 5", "no object \"Nobody\""},
+             {"expect Player:Purse.money == 5", "unknown component type \"Purse\""},
+             {"expect Player:Wallet.cash == 5", "no field \"cash\""},
+             {"expect active Canvas/NoMoney", "inactive"},
+             {"expect log contains \"Achiev gotten\"", "no line"},
+             {"call Player:Wallet.Vanish", "no action \"Vanish\""},
+             {"fly away", "unknown command \"fly\""},
+             {"expect static Time.nothing == 1", "no static"},
+             {"expect static Time. == 1", "a static is written Class.field, got Time."},
+             {"wait 1e300", "wait needs seconds from 0 to 86400, got 1e300"},
+             {"wait until Player:Wallet.money == 5 within 1e300", "within needs seconds"},
+             {"expect Player:Wallet.cars[99999999999999999999] == 1", "no \"99999999999999999999\""},
+             {"set Player:Wallet.cars " + std::string(100000, '[') + std::string(100000, ']'),
+              "nested deeper than 128 levels"}}) {
         EXPECT_NE(failure(c.line).find(c.mentions), std::string::npos) << c.line << " -> " << failure(c.line);
     }
 }

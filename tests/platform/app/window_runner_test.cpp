@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -126,6 +127,34 @@ TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
     EXPECT_GT(engine().requireSystem<RenderSystem>().stats().drawCalls, 0);
     EXPECT_EQ(engine().requireSystem<RenderSystem>().window(), nullptr)
         << "the window let go of the renderer";
+}
+
+// A loop of a set number of frames writes its screenshot and keeps to its frame rate; SIGINT and SIGTERM end
+// the loop as closing the window does, instead of killing the program before it saves.
+TEST_F(WindowRun, FramesScreenshotPaceAndStopSignals) {
+    engine().createObject("Cam").addComponent<Camera>().object().tag = "MainCamera";
+    testing_support::TempDir out;
+    WindowOptions o;
+    o.vsync = false;
+    WindowLoop loop;
+    loop.frames = 30;
+    loop.screenshot = out.path() / "last.png";
+    loop.maxFps = 60;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runWindowed(engine(), o, loop), 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 29.0 / 60);
+    EXPECT_EQ(engine().time().frameCount, 30);
+    EXPECT_TRUE(std::filesystem::exists(*loop.screenshot));
+
+    for (int signal : {SIGINT, SIGTERM}) {
+        engine_.reset();  // a quit is for good: each signal gets a fresh run
+        engine_ = std::make_unique<Engine>();
+        auto& d = engine().createObject("Driver").addComponent<Driver>();
+        d.steps = {[] {}, [signal] { std::raise(signal); }, [] {}, [] {}};
+        EXPECT_EQ(runWindowed(engine(), o), 0);
+        EXPECT_EQ(d.next, 2u) << "the frame after the signal ends the loop";
+        EXPECT_TRUE(engine().log().contains(signal == SIGINT ? "window: SIGINT" : "window: SIGTERM"));
+    }
 }
 
 TEST_F(WindowRun, ControllersTouchesAndTypingFeedInput) {

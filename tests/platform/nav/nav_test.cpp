@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "platform/core/log.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/nav/nav_build.h"
 #include "platform/nav/register_nav.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/register_physics.h"
@@ -106,6 +108,43 @@ TEST_F(NavTest, NearestPointFindsTheFloorAndNeverTheInsideOfSolids) {
     EXPECT_NEAR(hi.x, 19.3f, 0.35f);
     EXPECT_NEAR(hi.y, 10, 0.3f);  // the block's roof
     for (int i : tri.indices) ASSERT_LT(static_cast<size_t>(i), tri.vertices.size());
+}
+
+// Geometry beyond the bounded world (too far, too big, or not a number) is refused before any tile is
+// built; carved volumes beyond it only carve nothing.
+TEST_F(NavTest, GeometryOutsideTheBoundedWorldIsRefused) {
+    struct Case {
+        const char* what;
+        NavGeometry::Box box;
+        const char* says;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"a 10 km box", {at({0, -1, 0}), Vec3{0}, {10000, 2, 10000}}, "outside the 4096 m"},
+        {"a box at -inf", {at({-INFINITY, 0, 0}), Vec3{0}, {2, 2, 2}}, "outside the 4096 m"},
+        {"a box at NaN", {at({0, NAN, 0}), Vec3{0}, {2, 2, 2}}, "outside the 4096 m"},
+        {"3 km across", {at({0, -1, 0}), Vec3{0}, {3000, 2, 3000}}, "more than 4096 tiles"},
+        {"near the edge", {at({4000, -1, -4000}), Vec3{0}, {40, 2, 40}}, nullptr},
+    };
+    NavBuildSettings settings;
+    for (const Case& c : cases) {
+        NavGeometry g;
+        g.boxes.push_back(c.box);
+        g.cuts.push_back({at({INFINITY, 0, 0}), Vec3{0}, {2, 2, 2}});
+        g.cuts.push_back({at({1e9f, 0, 0}), Vec3{0}, {2, 2, 2}, true});
+        try {
+            NavPrepared p = prepareNavGeometry(g, settings);
+            EXPECT_EQ(c.says, nullptr) << c.what << ": accepted";
+            EXPECT_FALSE(p.tiles.empty()) << c.what;
+        } catch (const std::runtime_error& e) {
+            ASSERT_NE(c.says, nullptr) << c.what << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
+    // In a running game the surface is just missing, and the log says why.
+    Yard huge;
+    huge.extra.push_back(cases[0].box);
+    EXPECT_FALSE(yard(huge).nearestPoint({0, 0, 0}, 2).found);
+    EXPECT_TRUE(logger().contains("outside the 4096 m"));
 }
 
 TEST_F(NavTest, AgentWalksAroundTheWallToItsGoalAndStops) {

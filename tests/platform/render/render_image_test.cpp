@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/animation/animator.h"
+#include "platform/animation/register_animation.h"
 #include "platform/core/content.h"
 #include "platform/input/input.h"
+#include "platform/render/model.h"
 #include "platform/render/register_render.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
@@ -15,6 +18,7 @@
 #include "platform/ui/gui.h"
 #include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/gltf_fixture.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -264,6 +268,76 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     EXPECT_NEAR(p[2], 0, 8);
     stbi_image_free(img);
     EXPECT_TRUE(engine().log().contains("screenshot: "));
+}
+
+TEST_F(RenderImage, SkinnedModelIsBentByItsBonesOnTheGpu) {
+    testing_support::TempDir dir;
+    testing_support::writeArmModel(dir.path());
+    std::filesystem::create_directories(dir.path() / "animation");
+    std::ofstream(dir.path() / "animation/arm.json")
+        << R"({"layers": [{"states": [{"name": "Bend", "clip": "Test/Arm#bend", "loop": false}]}]})";
+    content().addRoot(dir.path());
+    Assets::instance().clearCache();
+    registerAnimationTypes();
+    Camera& cam = camera({0, 1, -6});
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    auto& arm = engine().createObject("Arm");
+    arm.addComponent<Model>().setModel("model:Test/Arm");
+    draw();
+    expectNear(atWorld(cam, {0, 1.8f, -0.5f}), {1, 0, 0}, "standing: the top half is upright");
+    expectNear(atWorld(cam, {-0.8f, 1.2f, -0.5f}), {0, 0, 1}, "standing: nothing to the left");
+    arm.addComponent<Animator>().setController("anim:arm");
+    frames(70);  // the clip's end: the top half lies over to the left (90 degrees about z)
+    draw();
+    expectNear(atWorld(cam, {0, 1.8f, -0.5f}), {0, 0, 1}, "bent: the top is gone from above");
+    expectNear(atWorld(cam, {-0.8f, 1.2f, -0.5f}), {1, 0, 0}, "bent: it lies to the left");
+    expectNear(atWorld(cam, {0.3f, 0.3f, -0.5f}), {1, 0, 0}, "the bottom half stays on its bone");
+    EXPECT_GE(rs_->stats().drawCalls, 1);
+    content().setRoots({MARROWVALE_CONTENT_DIR});
+    Assets::instance().clearCache();
+}
+
+TEST_F(RenderImage, TheSunCastsShadowsAndTheSkyIsAGradient) {
+    Camera& cam = camera({0, 3, -8});
+    cam.transform().setEulerAngles({15, 0, 0});
+    cam.clearFlags = CameraClear::Sky;
+    sun({50, 90, 0});  // down and toward +x: the cube's shadow falls on the ground to its right
+    engine().find("Sun")->getComponent<Light>()->intensity = 0.5f;
+    RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    cube({0, 0.5f, 0}, Color::white());
+    MeshRenderer& ground = cube({0, 0, 0}, Color::white());
+    ground.shape = Shape::Plane;
+    ground.transform().localScale = {6, 1, 6};
+    draw();
+    const Vec3 shaded{1.0f, 0, 0}, open{-2, 0, 0};
+    const Rgb inShadow = atWorld(cam, shaded), inSun = atWorld(cam, open);
+    const float sunlit = 0.2f + 0.5f * std::sin(50 * kDeg2Rad);
+    expectNear(inShadow, {0.2f, 0.2f, 0.2f}, "behind the cube: ambient light only", 12);
+    expectNear(inSun, {sunlit, sunlit, sunlit}, "beside it: sunlit", 12);
+    EXPECT_GT(rs_->stats().shadowDrawCalls, 0);
+    // The sky: the horizon's haze below the zenith's blue, not the background colour.
+    const Rgb top = at(160, 2);
+    EXPECT_GT(top.b, top.r + 40) << "blue overhead";
+    EXPECT_LT(top.r, 200);
+    EXPECT_FALSE(top.r == 0 && top.g == 0 && top.b == 255) << "the sky, not the background";
+
+    engine().find("Sun")->getComponent<Light>()->shadows = false;
+    draw();
+    expectNear(atWorld(cam, shaded), {sunlit, sunlit, sunlit}, "no shadows: sunlit", 12);
+    EXPECT_EQ(rs_->stats().shadowDrawCalls, 0);
+}
+
+TEST_F(RenderImage, UiTextsAndPlainPanelsShareOneDraw) {
+    SceneObject& canvas = pixelCanvas();
+    for (int i = 0; i < 6; ++i) {
+        Image& panel = image(canvas, {10.0f + 50 * i, 10, 45, 40}, {0.9f, 0.9f, 0.9f, 1});
+        label(panel.object(), "42", 12 + 4 * i);  // several sizes: several atlases on one page
+    }
+    draw();
+    EXPECT_EQ(rs_->stats().drawCalls, 1) << "six panels and six texts of six sizes";
+    EXPECT_GT(countDark(10, 10, 55, 50), 10) << "the first label's letters";
+    EXPECT_GT(countDark(260, 10, 305, 50), 10) << "the last label's letters";
+    expectNear(at(12, 12), {0.9f, 0.9f, 0.9f}, "panel");
 }
 
 TEST_F(RenderImage, ButtonLooksFollowItsStateAndAClickAtItsPositionFiresIt) {

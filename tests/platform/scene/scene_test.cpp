@@ -73,9 +73,10 @@ TEST_F(SceneTest, LoadsObjectsWithReferencesResolvedBeforeAwake) {
 
 TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
     struct Case {
-        const char* objects;
+        std::string objects;
         std::vector<std::string> mentions;
     };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::vector<Case> cases = {
         {R"({"name": "A"}, {"name": "Player", "components": [{"type": "Sav"}]})",
          {"Broken.scene.json", "/objects/1/components/0", "Player", "unknown component type \"Sav\""}},
@@ -87,7 +88,24 @@ TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {
         {R"({"name": "A", "layer": "NoSuchLayer"})", {"/objects/0/layer", "unknown layer"}},
         {R"({"name": "A", "template": "Nothing/Here"})", {"Nothing/Here"}},
         {R"({"name": "A"}, )", {"Broken.scene.json", "not valid JSON"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": 1e20}]})",
+         {"/objects/0/components/0/money", "1e+20 is out of range"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": 2147483648}]})",
+         {"/objects/0/components/0/money", "out of range (-2147483648 to 2147483647)"}},
+        {R"({"name": "A", "position": [0, 1e39, 0]})", {"/objects/0/position", "out of range"}},
+        {R"({"name": "A", "components": [{"type": "Probe", "money": )" + deep + "}]}",
+         {"Broken.scene.json", "/objects/0/components/0/money/0/0/", "nested deeper than 128 levels"}},
     };
+    // Five levels of templates, each copying the next ten times: 111,111 objects from a few hundred bytes.
+    for (int level = 0; level < 5; ++level) {
+        std::string child = level == 4 ? R"({"name": "Leaf"})"
+                                       : R"({"template": "Fan/L)" + std::to_string(level + 1) + R"("})";
+        std::string children;
+        for (int i = 0; i < 10; ++i) children += (i ? ", " : "") + child;
+        write("resources/Fan/L" + std::to_string(level) + ".json", R"({"children": [)" + children + "]}");
+    }
+    cases.push_back(
+        {R"({"name": "A", "template": "Fan/L0"})", {"Fan/L", "expands to more than 100000 objects"}});
     for (auto& c : cases) {
         scene("Broken", c.objects);
         size_t before = engine().objectCount();

@@ -85,6 +85,23 @@ void spit(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A record file around any payload, with a correct size and checksum, as damage or malice could make.
+std::string recordAround(const std::string& payload) {
+    auto u32 = [](std::uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::string bytes = "MVRECORD" + u32(platform::kRecordFormatVersion) +
+                        u32(static_cast<std::uint32_t>(payload.size())) + payload;
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return bytes + u32(c ^ 0xFFFFFFFFu);
+}
+
 }  // namespace
 
 class RecordFileTest : public ::testing::Test {
@@ -159,6 +176,9 @@ TEST_F(RecordFileTest, BadFilesFailWithTypedErrorsNamingTheFile) {
         {"flipped bit", flipped, StorageError::Kind::Checksum, "checksum"},
         {"trailing bytes", good + "xx", StorageError::Kind::Checksum, "after its end"},
         {"newer format", newer, StorageError::Kind::Format, "newer"},
+        // 100,000 arrays of one element each, then an empty one.
+        {"nested too deep", recordAround(std::string(100000, '\x81') + '\x80'), StorageError::Kind::Format,
+         "nested deeper than 128 levels"},
     };
     for (const Case& c : cases) {
         spit(file, c.bytes);
@@ -190,6 +210,41 @@ TEST_F(RecordFileTest, BadFilesFailWithTypedErrorsNamingTheFile) {
             << e.what();
     }
     EXPECT_THROW(platform::readRecord<SaveV2>(dir.path() / "missing.rec"), StorageError);
+
+    // A position that is not a number would poison whatever is placed there.
+    Everything lost;
+    lost.where.y = NAN;
+    platform::writeRecord(file, lost);
+    try {
+        platform::readRecord<Everything>(file);
+        ADD_FAILURE() << "read a NaN position";
+    } catch (const StorageError& e) {
+        EXPECT_EQ(e.kind(), StorageError::Kind::Format);
+        EXPECT_NE(std::string(e.what()).find("\"where\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("finite"), std::string::npos) << e.what();
+    }
+}
+
+// A link planted where the temporary goes is replaced, never written through; leftovers of killed writes
+// are cleaned away at start.
+TEST_F(RecordFileTest, TemporariesAreMadeAfreshAndCleanedAtStart) {
+    const auto victim = dir.path() / "victim.txt";
+    spit(victim, "keep me");
+    std::filesystem::create_directories(file.parent_path());
+    auto temp = file;
+    temp += ".tmp";
+    std::filesystem::create_symlink(victim, temp);
+    platform::writeRecord(file, SaveV1{7, "Ada", 0});
+    EXPECT_EQ(slurp(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(platform::readRecord<SaveV1>(file).money, 7);
+
+    spit(temp, "half a record");
+    spit(dir.path() / "playerInfo.dat.tmp", "");
+    EXPECT_EQ(platform::removeStaleTemporaries(dir.path()), 2);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(victim));
 }
 
 TEST_F(RecordFileTest, KillAtAnyInstantLeavesTheOldOrTheNewFile) {

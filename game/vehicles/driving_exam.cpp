@@ -1,14 +1,13 @@
-#include "game/vehicles/test_drive.h"
+#include "game/vehicles/driving_exam.h"
 
 #include <string>
 
+#include "game/model/game_model.h"
 #include "game/services/play_service.h"
-#include "game/state/save.h"
 #include "game/vehicles/game_control.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
-#include "platform/storage/preferences.h"
 #include "platform/ui/graphics.h"
 
 namespace game {
@@ -79,15 +78,12 @@ void TestDriveControl::pass() {
     show(maincanvas, false);
     show(testfinish, true);
     raiseLevel();
-    if (GameControl* hub = GameControl::manager.get()) hub->testdriving = 1;
-    platform::prefs().setInt("testdriving", 1);
+    model().set(Key::testdriving, 1);
 }
 
 void TestDriveControl::raiseLevel() {
-    Save* store = Save::save.get();
-    if (!store || store->lvl != 0) return;
-    store->lvl = 1;
-    platform::prefs().setInt("lvl", 1);
+    if (model().facts().lvl != 0) return;
+    model().set(Key::lvl, 1);
     if (PlayService::srv) PlayService::srv->Report_Achiev();
 }
 
