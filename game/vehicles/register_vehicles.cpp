@@ -1,6 +1,7 @@
 #include "game/vehicles/register_vehicles.h"
 
 #include "game/vehicles/cam_far.h"
+#include "game/vehicles/collision_effects.h"
 #include "game/vehicles/dealers.h"
 #include "game/vehicles/drive_vehicle.h"
 #include "game/vehicles/driving_exam.h"
@@ -34,6 +35,12 @@ void registerVehiclesTypes() {
     r.add<buyVehicle2>("buyVehicle2");
     r.add<buyHeli>("buyHeli");
     r.add<buyship>("buyship");
+    r.add<ColCalculate>("ColCalculate");
+    r.add<ColCalculate_hydrant>("ColCalculate_hydrant");
+    r.add<AddRig>("AddRig");
+    r.add<AddRig_hydrant>("AddRig_hydrant");
+    r.add<DestroyObject>("DestroyObject");
+    r.add<Destry2>("Destry2");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;
