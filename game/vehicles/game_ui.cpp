@@ -35,6 +35,7 @@ void GameUIMap::describe(platform::RecordBuilder<GameUIMap>& b) {
 void GameUIVehicle::describe(platform::RecordBuilder<GameUIVehicle>& b) {
     b.field("tachometerNeedle", &GameUIVehicle::tachometerNeedle)
         .field("barShiftGUI", &GameUIVehicle::barShiftGUI)
+        .field("revBar", &GameUIVehicle::revBar)
         .field("speedText", &GameUIVehicle::speedText)
         .field("gearText", &GameUIVehicle::gearText)
         .field("nitro_button", &GameUIVehicle::nitro_button);
@@ -126,6 +127,7 @@ void GameUI::dashboard() {
     thisAngle = needleAngle(ai->motorRPM);
     if (platform::Image* needle = vehicleUI.tachometerNeedle.get())
         needle->transform().setLocalEulerAngles({0, 0, -thisAngle});
+    if (platform::Image* revs = vehicleUI.revBar.get()) revs->fillAmount = (thisAngle + 180) / 270;
     if (platform::Image* bar = vehicleUI.barShiftGUI.get()) {
         platform::Vec3 s = bar->transform().localScale;
         bar->transform().localScale = {ai->powerShift / 100, s.y, s.z};

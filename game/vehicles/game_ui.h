@@ -30,6 +30,8 @@ struct GameUIMap {
 
 struct GameUIVehicle {
     platform::Ref<platform::Image> tachometerNeedle, barShiftGUI;
+    // The needle's sweep as a filling arc-less bar: UI images draw unrotated, so the revs show here too.
+    platform::Ref<platform::Image> revBar;
     platform::Ref<platform::Text> speedText, gearText;
     platform::Ref<platform::SceneObject> nitro_button;
     static void describe(platform::RecordBuilder<GameUIVehicle>& b);
