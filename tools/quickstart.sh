@@ -10,7 +10,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config git
   libbullet-dev librecast-dev libsdl2-dev libgles-dev libegl-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev libstb-dev libtinygltf-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   xvfb xdotool xauth
-  xdg-utils libnotify-bin)
+  xdg-utils libnotify-bin libvorbis-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -61,13 +61,13 @@ const Json* step(const Json& j, const std::string& key) {
     }
     if (j.is_array()) {
         static const std::string axes = "xyzw", channels = "rgba";
-        size_t i;
+        size_t i = 0;
         if (key.size() == 1 && axes.find(key[0]) != std::string::npos)
             i = axes.find(key[0]);
         else if (key.size() == 1 && channels.find(key[0]) != std::string::npos)
             i = channels.find(key[0]);
-        else if (key.empty() ||
-                 std::from_chars(key.data(), key.data() + key.size(), i).ptr != key.data() + key.size())
+        else if (auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), i);
+                 key.empty() || ec != std::errc{} || end != key.data() + key.size())
             return nullptr;  // not an index, or one too large for any list
         return i < j.size() ? &j[i] : nullptr;
     }

@@ -2,11 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <numbers>
 
 #include "platform/core/content.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
 
 namespace platform {
 
@@ -115,10 +119,28 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<std::uint8_t>& b
     wavError(source, haveFormat ? "no data chunk" : "no format chunk");
 }
 
-std::shared_ptr<AudioClip> AudioClip::loadWav(const std::filesystem::path& path) {
+std::shared_ptr<AudioClip> AudioClip::fromOgg(const std::vector<std::uint8_t>& b, const std::string& source) {
+    if (b.size() < 4 || std::memcmp(b.data(), "OggS", 4) != 0)
+        throw AssetError(source + ": not an Ogg file (no OggS header)");
+    int channels = 0, rate = 0;
+    short* pcm = nullptr;
+    int frames = stb_vorbis_decode_memory(b.data(), static_cast<int>(b.size()), &channels, &rate, &pcm);
+    if (frames < 0 || !pcm)
+        throw AssetError(source + ": not a readable Ogg Vorbis stream (damaged or not Vorbis)");
+    std::unique_ptr<short, void (*)(void*)> owned(pcm, std::free);
+    if (channels != 1 && channels != 2)
+        throw AssetError(source + ": " + std::to_string(channels) +
+                         " channels are not supported; use mono or stereo");
+    std::vector<float> s(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    return std::make_shared<AudioClip>(std::move(s), channels, rate);
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw AssetError(path.string() + ": cannot read");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (path.extension() == ".ogg") return fromOgg(bytes, path.string());
     return fromWav(bytes, path.string());
 }
 
@@ -138,10 +160,11 @@ void registerClipLoader() {
         for (const auto& part : rel) escapes = escapes || part == "..";
         if (escapes)
             throw AssetError("a clip name is a path inside content/audio/, like \"coin\" or \"car/horn\"");
-        std::string relative = "audio/" + name + ".wav";
-        auto path = content().find(relative);
-        if (!path) throw AssetError("no content/" + relative + " in any content folder");
-        return AudioClip::loadWav(*path);
+        std::string stem = "audio/" + name;
+        auto path = content().find(stem + ".wav");
+        if (!path) path = content().find(stem + ".ogg");
+        if (!path) throw AssetError("no content/" + stem + ".wav or .ogg in any content folder");
+        return AudioClip::loadFile(*path);
     });
 }
 

@@ -1,5 +1,5 @@
-// Sound clips: PCM samples read from WAV files under content/audio/ or synthesised, shared as "clip:NAME"
-// assets.
+// Sound clips: PCM samples read from WAV or Ogg Vorbis files under content/audio/ or synthesised, shared as
+// "clip:NAME" assets.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,11 @@ class AudioClip : public Asset {
     // 8- or 16-bit PCM, mono or stereo, any rate. Throws AssetError naming `source` and the problem.
     static std::shared_ptr<AudioClip> fromWav(const std::vector<std::uint8_t>& bytes,
                                               const std::string& source);
-    static std::shared_ptr<AudioClip> loadWav(const std::filesystem::path& path);
+    // Ogg Vorbis, mono or stereo, decoded whole. Throws AssetError naming `source` and the problem.
+    static std::shared_ptr<AudioClip> fromOgg(const std::vector<std::uint8_t>& bytes,
+                                              const std::string& source);
+    // By the file's extension: ".wav" or ".ogg".
+    static std::shared_ptr<AudioClip> loadFile(const std::filesystem::path& path);
 
     int channels() const { return channels_; }
     int sampleRate() const { return sampleRate_; }
@@ -41,8 +45,8 @@ class AudioClip : public Asset {
     int sampleRate_;
 };
 
-// Registers the "clip" asset kind: "clip:NAME" loads content/audio/NAME.wav (NAME may hold folders);
-// "clip:tone/440/0.5" is a synthesised 440 Hz tone of 0.5 s.
+// Registers the "clip" asset kind: "clip:NAME" loads content/audio/NAME.wav, or NAME.ogg when there is no
+// WAV of that name (NAME may hold folders); "clip:tone/440/0.5" is a synthesised 440 Hz tone of 0.5 s.
 void registerClipLoader();
 
 }  // namespace platform

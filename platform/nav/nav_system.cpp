@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/core/content.h"
 #include "platform/core/log.h"
 #include "platform/core/project.h"
 #include "platform/nav/nav_agent.h"
@@ -169,7 +170,12 @@ void NavSystem::rebuild() {
     }
     const std::filesystem::path cacheDir = cacheDirectory();
     if (missing) {
-        if (auto file = readNavCache(navCacheFile(cacheDir, prep.hash), prep.hash)) {
+        // The data directory's cache first, then a surface baked with the content (the shipped city's).
+        auto file = readNavCache(navCacheFile(cacheDir, prep.hash), prep.hash);
+        if (!file)
+            if (auto shipped = content().find(navCacheFile("navcache", prep.hash).string()))
+                file = readNavCache(*shipped, prep.hash);
+        if (file) {
             for (auto& t : *file) cache.put(std::make_shared<const NavTile>(std::move(t)));
             for (size_t i = 0; i < tiles.size(); ++i)
                 if (!tiles[i] && (tiles[i] = cache.find(prep.tiles[i].hash))) ++st.fromFile;

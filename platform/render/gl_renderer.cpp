@@ -31,6 +31,7 @@ constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 70;  // metres of view that cast and receive shadows
 constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
+constexpr GLuint kColorAttrib = 12;  // after the instance attributes and the skin's joints and weights
 
 const char* versionLine() {
     const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -50,6 +51,7 @@ layout(location = 8) in vec4 iUv;
 layout(location = 9) in vec4 iBone;
 layout(location = 10) in vec4 aJoints;
 layout(location = 11) in vec4 aWeights;
+layout(location = 12) in vec4 aColor;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 out vec3 vNormal;
@@ -83,7 +85,7 @@ void main() {
     mat3 m3 = mat3(model);
     vNormal = m3 * (normal / vec3(dot(m3[0], m3[0]), dot(m3[1], m3[1]), dot(m3[2], m3[2])));
     vUv = aUv * iUv.zw + iUv.xy;
-    vColor = iColor;
+    vColor = iColor * aColor;
     vWorld = world.xyz;
     vShadow = (uShadowMatrix * world).xyz;  // orthographic: no divide
     gl_Position = uViewProj * world;
@@ -419,14 +421,15 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao) return g;
     g.keep = mesh;
     const bool skinned = mesh->skinned();
-    const int floats = skinned ? 16 : 8;
+    const int floats = skinned ? 20 : 12;
     std::vector<float> verts;
     verts.reserve(mesh->positions.size() * static_cast<size_t>(floats));
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
         const Vec3& p = mesh->positions[i];
         Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
         Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+        Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
         if (skinned) {
             const auto& j = mesh->joints[i];
             const Vec4& w = mesh->weights[i];
@@ -450,9 +453,10 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     attrib(0, 3, 0);
     attrib(1, 3, 3);
     attrib(2, 2, 6);
+    attrib(kColorAttrib, 4, 8);
     if (skinned) {
-        attrib(10, 4, 8);
-        attrib(11, 4, 12);
+        attrib(10, 4, 12);
+        attrib(11, 4, 16);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),

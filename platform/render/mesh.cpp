@@ -174,6 +174,7 @@ std::shared_ptr<const MeshData> builtinMesh(Shape shape) {
 
 std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& source) {
     std::vector<Vec3> pos, nrm;
+    std::vector<Color> col;  // one per position once any position carries a colour
     std::vector<Vec2> uv;
     auto mesh = std::make_shared<MeshData>();
     std::map<std::array<int, 3>, uint32_t> seen;
@@ -197,6 +198,12 @@ std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& s
             Vec3 v;
             if (!(ls >> v.x >> v.y >> v.z)) fail("expected three numbers");
             (tag == "v" ? pos : nrm).push_back(v);
+            Color c = Color::white();
+            if (tag == "v" && (ls >> c.r)) {
+                if (!(ls >> c.g >> c.b)) fail("a vertex colour needs three numbers");
+                col.resize(pos.size() - 1, Color::white());
+            }
+            if (tag == "v" && (!col.empty() || c != Color::white())) col.push_back(c);
         } else if (tag == "vt") {
             Vec2 t;
             if (!(ls >> t.x >> t.y)) fail("expected two numbers");
@@ -230,6 +237,10 @@ std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& s
                 auto [it, fresh] = seen.emplace(key, static_cast<uint32_t>(mesh->positions.size()));
                 if (fresh) {
                     mesh->positions.push_back(pos[static_cast<size_t>(key[0])]);
+                    if (!col.empty())
+                        mesh->colors.push_back(static_cast<size_t>(key[0]) < col.size()
+                                                   ? col[static_cast<size_t>(key[0])]
+                                                   : Color::white());
                     mesh->uvs.push_back(key[1] >= 0 ? uv[static_cast<size_t>(key[1])] : Vec2(0));
                     mesh->normals.push_back(key[2] >= 0 ? nrm[static_cast<size_t>(key[2])] : Vec3(0));
                 }

@@ -20,6 +20,7 @@ struct MeshData {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;
     std::vector<Vec2> uvs;
+    std::vector<Color> colors;      // per vertex, multiplied with the material; empty draws white
     std::vector<uint32_t> indices;  // triangles; (b - a) x (c - a) points out of the surface
     // Skinned meshes: four joints (indices into the skin's joint list) and their weights per vertex.
     std::vector<glm::u16vec4> joints;
@@ -35,7 +36,8 @@ struct MeshData {
 // radius 0.5 along y; plane 10 x 10 m facing up; quad 1 x 1 m facing -z.
 std::shared_ptr<const MeshData> builtinMesh(Shape shape);
 
-// A mesh asset, "mesh:NAME" from content/meshes/NAME.obj (positions, normals, uvs, polygon faces).
+// A mesh asset, "mesh:NAME" from content/meshes/NAME.obj (positions with optional r g b colours, normals,
+// uvs, polygon faces).
 class MeshAsset : public Asset {
   public:
     static constexpr const char* kKind = "mesh";

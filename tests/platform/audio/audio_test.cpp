@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <thread>
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/content.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/asset_gen/sound_files.h"
 
 using platform::AssetRef;
 using platform::AudioClip;
@@ -114,6 +117,76 @@ TEST_F(AudioTest, WavReaderDecodesPcmAndRefusesWhatItCannotPlay) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+// Interleaved frames of `channels` sines at `freqs` (one per channel), amplitude 0.5.
+std::vector<float> sines(std::vector<float> freqs, int rate, int frames) {
+    std::vector<float> s;
+    for (int i = 0; i < frames; ++i)
+        for (float f : freqs)
+            s.push_back(0.5f * std::sin(2 * std::numbers::pi_v<float> * f * static_cast<float>(i) / rate));
+    return s;
+}
+
+TEST_F(AudioTest, OggDecodesToTheEncodedSamples) {
+    struct Case {
+        std::vector<float> freqs;
+        int rate, frames;
+    } cases[] = {{{440}, 22050, 11025}, {{330, 880}, 44100, 30000}};
+    for (const Case& c : cases) {
+        int channels = static_cast<int>(c.freqs.size());
+        std::vector<float> in = sines(c.freqs, c.rate, c.frames);
+        auto clip = AudioClip::fromOgg(assets::oggFile(in, channels, c.rate, 0.5f), "t.ogg");
+        ASSERT_EQ(clip->channels(), channels);
+        EXPECT_EQ(clip->sampleRate(), c.rate);
+        ASSERT_EQ(clip->frames(), c.frames);  // the stream's end position trims the last block exactly
+        // Vorbis is lossy: the samples come back close, channel by channel, not bit for bit.
+        for (int ch = 0; ch < channels; ++ch) {
+            double err = 0;
+            for (int i = 0; i < c.frames; ++i) {
+                double d = clip->sample(i, ch) - in[static_cast<size_t>(i * channels + ch)];
+                err += d * d;
+            }
+            EXPECT_LT(std::sqrt(err / c.frames), 0.01) << "channel " << ch << " of " << channels;
+        }
+    }
+    auto good = assets::oggFile(sines({440}, 8000, 4000), 1, 8000, 0.3f);
+    struct Bad {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    } bad[] = {
+        {"empty", {}, "not an Ogg file"},
+        {"a WAV", wav(1, 8000, 16, {0, 0}), "not an Ogg file"},
+        {"truncated", {good.begin(), good.begin() + 200}, "not a readable Ogg Vorbis"},
+        {"garbage after the header", {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8}, "not a readable Ogg"}};
+    for (const Bad& b : bad) {
+        try {
+            AudioClip::fromOgg(b.bytes, "bad.ogg");
+            ADD_FAILURE() << b.name << " was accepted";
+        } catch (const platform::AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.ogg: "), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(b.reason), std::string::npos) << b.name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(AudioTest, ClipNamesFindOggWhenThereIsNoWav) {
+    testing_support::TempDir mod;
+    std::filesystem::create_directories(mod.path() / "audio");
+    auto write = [&](const char* file, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(mod.path() / "audio" / file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("theme.ogg", assets::oggFile(sines({220, 330}, 22050, 22050), 2, 22050, 0.3f));
+    write("both.ogg", assets::oggFile(sines({220}, 22050, 22050), 1, 22050, 0.3f));
+    write("both.wav", wav(1, 8000, 8, std::vector<std::uint8_t>(800, 128)));
+    platform::content().addRoot(mod.path());
+
+    auto theme = AssetRef<AudioClip>::load("clip:theme");
+    EXPECT_EQ(theme->channels(), 2);
+    EXPECT_DOUBLE_EQ(theme->length(), 1.0);
+    EXPECT_DOUBLE_EQ(AssetRef<AudioClip>::load("clip:both")->length(), 0.1);  // the WAV wins
 }
 
 TEST_F(AudioTest, ClipAssetsLoadFromContentAndTones) {

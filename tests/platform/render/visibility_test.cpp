@@ -187,6 +187,13 @@ TEST_F(RenderData, ObjMeshesParseAndBadOnesAreNamed) {
     auto m = parseObj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", "quad.obj");
     EXPECT_EQ(m->triangleCount(), 2);
     EXPECT_NEAR(m->bounds.extents.x, 0.5f, 1e-5);
+    EXPECT_TRUE(m->colors.empty()) << "a mesh without colours draws its material's colour alone";
+    // Merged city blocks carry their colours per vertex; corners keep the colour of their position.
+    auto coloured = parseObj("v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0\nf 1 2 3\n", "tri.obj");
+    ASSERT_EQ(coloured->colors.size(), 3u);
+    EXPECT_EQ(coloured->colors[0], (Color{1, 0, 0, 1}));
+    EXPECT_EQ(coloured->colors[1], (Color{0, 1, 0, 1}));
+    EXPECT_EQ(coloured->colors[2], Color::white());
     try {
         parseObj("v 0 0 0\nf 1 2 3\n", "broken.obj");
         FAIL();
