@@ -10,6 +10,7 @@
 #include "game/vehicles/game_ui.h"
 #include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
+#include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/kits/motion_blur.h"
 #include "platform/physics/collider.h"
@@ -155,6 +156,65 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     Vec3 left = car.transform().position();
     seconds(2);
     EXPECT_LT(distance(car.transform().position(), left), 0.1f);
+}
+
+TEST_F(EntryTest, TheAIDriverIsThrownOutLimpAndGoneTenSecondsLater) {
+    for (bool cries : {true, false}) {
+        SCOPED_TRACE(cries ? "with cries" : "an empty cry list");
+        SceneObject& car = object("Car");
+        auto* seats = car.getComponent<game::CarComponents>();
+        SceneObject& body = engine().createObject("Driver", &car.transform());
+        auto& limb = body.addComponent<Rigidbody>();
+        limb.isKinematic = true;
+        auto& shape = body.addComponent<CapsuleCollider>();
+        shape.setEnabled(false);
+        body.addComponent<AudioSource>();
+        seats->driver = body.transform();
+        seats->driving = true;
+        seats->deathSoundClips.clear();
+        if (cries) seats->deathSoundClips.push_back(AssetRef<AudioClip>::load("clip:tone/300/0.5"));
+        frames(2);
+        EXPECT_LT(distance(body.transform().position(), object("Car/Seat").transform().position()), 1e-3)
+            << "held in the seat";
+        walkToHandle("Car");
+        hub->drivingTimer = 0;
+        hub->GetInVehicle();
+        runUntil([&] { return !seats->driving; }, 10);
+        frames(1);
+        Ref<SceneObject> thrown = &body;
+        EXPECT_FALSE(seats->driver);
+        EXPECT_EQ(body.transform().parent(), nullptr);
+        EXPECT_FALSE(limb.isKinematic);
+        EXPECT_TRUE(shape.enabled());
+        EXPECT_EQ(body.getComponent<AudioSource>()->isPlaying(), cries);
+        seconds(9.5f);
+        EXPECT_TRUE(thrown);
+        seconds(1);
+        EXPECT_FALSE(thrown) << "gone after 10 s";
+        // Out again for the next round.
+        runUntil([&] { return seated(); }, 10);
+        frames(40);
+        hub->drivingTimer = 0;
+        hub->GetOutVehicle();
+        runUntil([&] { return !drive->gettingOnCar; }, 10);
+    }
+}
+
+TEST_F(EntryTest, AnInstantSeatSitsAtOnceAndLeavesAtTheHandle) {
+    object("Car/Handle").tag = "HandleTrigger2";
+    walkToHandle("Car");
+    hub->GetInVehicle();
+    frames(2);
+    EXPECT_TRUE(drive->gettingOnCar_inst);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Seat").transform().position()), 1e-3);
+    EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::Player);
+    hub->drivingTimer = 0;
+    hub->GetOutVehicle();
+    frames(2);
+    EXPECT_FALSE(drive->gettingOnCar_inst);
+    EXPECT_FALSE(drive->sitbool);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Handle").transform().position()), 1e-3);
+    EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::EmptyOn);
 }
 
 TEST_F(EntryTest, KeyboardModeActsOnAFreshPressOfF) {
