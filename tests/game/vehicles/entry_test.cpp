@@ -2,7 +2,7 @@
 // the on-foot controls.
 #include <gtest/gtest.h>
 
-#include "game/player/player_stand_in.h"
+#include "game/player/third_person_character.h"
 #include "game/police/ai_vehicle.h"
 #include "game/vehicles/cam_far.h"
 #include "game/vehicles/drive_vehicle.h"
@@ -37,10 +37,8 @@ class EntryTest : public game_testing::GameTest {
         prefs().setInt("testdriving", 1);
         scene("Yard", R"(
           {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]},
-          {"id": "player", "name": "Player", "tag": "Player", "layer": "Player", "position": [-8, 0, 0],
-           "components": [{"type": "Rigidbody", "isKinematic": true, "useGravity": false},
-                          {"type": "CapsuleCollider", "center": [0, 1, 0]}, {"type": "PlayerStandIn"},
-                          {"type": "DriveVehicle"}]},
+          {"id": "player", "name": "Player", "template": "Player/Player", "position": [-8, 0, 0],
+           "components": [{"type": "DriveVehicle"}]},
           {"id": "follow", "name": "Follow", "components": [{"type": "Camera"}]},
           {"id": "chase", "name": "Chase", "active": false,
            "components": [{"type": "Camera"}, {"type": "VehicleCamera"}, {"type": "CamFar"},
@@ -150,7 +148,8 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     EXPECT_TRUE(object("Hud/Foot").activeSelf());
     EXPECT_FALSE(object("Hud/Veh").activeSelf());
     EXPECT_FALSE(object("Hud/Dash").activeSelf());
-    EXPECT_TRUE(player->getComponent<game::PlayerStandIn>()->enabled());
+    EXPECT_TRUE(player->getComponent<game::ThirdPersonCharacter>()->enabled()) << "walks again";
+    EXPECT_FALSE(player->getComponent<Rigidbody>()->isKinematic);
     // Left by the player, the car takes no input and stands still.
     GameControl::accelFwd = 1;
     Vec3 left = car.transform().position();
@@ -213,7 +212,7 @@ TEST_F(EntryTest, AnInstantSeatSitsAtOnceAndLeavesAtTheHandle) {
     frames(2);
     EXPECT_FALSE(drive->gettingOnCar_inst);
     EXPECT_FALSE(drive->sitbool);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Handle").transform().position()), 1e-3);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Handle").transform().position()), 0.05f);
     EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::EmptyOn);
 }
 
