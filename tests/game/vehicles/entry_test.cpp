@@ -112,7 +112,8 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     EXPECT_LT(runUntil([&] { return seated(); }, 10), 10);
     frames(40);
     EXPECT_EQ(ai->vehicleStatus, VehicleStatus::Player);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()), 0.01f);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              0.01f);
     EXPECT_FALSE(car.getComponent<game::CarComponents>()->driving);
     EXPECT_TRUE(chase->isActiveAndEnabled());
     EXPECT_FALSE(object("Follow").activeSelf());
@@ -127,7 +128,8 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     GameControl::accelFwd = 1;
     seconds(3);
     EXPECT_GT(car.transform().position().z, 8);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()), 0.05f);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              0.05f);
     EXPECT_GT(std::stoi(object("Hud/Dash/Speed").getComponent<Text>()->text), 20);
     EXPECT_NE(object("Hud/Dash/Gear").getComponent<Text>()->text, "N");
     GameControl::accelFwd = 0;
@@ -173,7 +175,8 @@ TEST_F(EntryTest, TheAIDriverIsThrownOutLimpAndGoneTenSecondsLater) {
         seats->deathSoundClips.clear();
         if (cries) seats->deathSoundClips.push_back(AssetRef<AudioClip>::load("clip:tone/300/0.5"));
         frames(2);
-        EXPECT_LT(distance(body.transform().position(), object("Car/Visual/Seat").transform().position()), 1e-3)
+        EXPECT_LT(distance(body.transform().position(), object("Car/Visual/Seat").transform().position()),
+                  1e-3)
             << "held in the seat";
         walkToHandle("Car");
         hub->drivingTimer = 0;
@@ -205,7 +208,8 @@ TEST_F(EntryTest, AnInstantSeatSitsAtOnceAndLeavesAtTheHandle) {
     hub->GetInVehicle();
     frames(2);
     EXPECT_TRUE(drive->gettingOnCar_inst);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()), 1e-3);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              1e-3);
     EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::Player);
     hub->drivingTimer = 0;
     hub->GetOutVehicle();
