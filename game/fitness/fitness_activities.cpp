@@ -20,10 +20,6 @@ V T::*asOwn(V FitnessActivity::*member) {
     return static_cast<V T::*>(member);
 }
 
-const platform::Vec3 kBoxingSpot{-2.81f, 0.123f, 7.535f};
-constexpr float kBoxingHeading = 180;
-const platform::Vec3 kWalkingSpot{-5.383f, 0.2616f, 35};
-constexpr float kWalkingHeading = -180;
 constexpr float kBeltSpeed = 3;
 constexpr float kSaltoSeconds = 3;
 
@@ -59,7 +55,7 @@ void FitnessActivity::describeCommon(platform::TypeBuilder<T>& b) {
 
 void FitnessBox::box() {
     setParameter("Box", true);
-    place(kBoxingSpot, kBoxingHeading);
+    place(pos, rot);
     show(button2.get(), true);
     show(button1.get(), false);
 }
@@ -71,13 +67,13 @@ void FitnessBox::stop() {
 
 void FitnessBox::describe(platform::TypeBuilder<FitnessBox>& b) {
     describeCommon(b);
-    b.field("button2", &FitnessBox::button2);
+    b.field("button2", &FitnessBox::button2).field("pos", &FitnessBox::pos).field("rot", &FitnessBox::rot);
     b.action("box", &FitnessBox::box).action("stop", &FitnessBox::stop);
 }
 
 void FitnessWalk::walk() {
     setParameter("Walk", true);
-    place(kWalkingSpot, kWalkingHeading);
+    place(pos, rot);
     show(button2.get(), true);
     show(button1.get(), false);
 }
@@ -89,7 +85,7 @@ void FitnessWalk::stop() {
 
 void FitnessWalk::describe(platform::TypeBuilder<FitnessWalk>& b) {
     describeCommon(b);
-    b.field("button2", &FitnessWalk::button2);
+    b.field("button2", &FitnessWalk::button2).field("pos", &FitnessWalk::pos).field("rot", &FitnessWalk::rot);
     b.action("walk", &FitnessWalk::walk).action("stop", &FitnessWalk::stop);
 }
 

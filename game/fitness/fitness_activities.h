@@ -33,10 +33,13 @@ class FitnessActivity : public platform::Component {
     virtual platform::SceneObject* stopButton() { return nullptr; }
 };
 
-// Boxing and walking leave the input on: the animation runs where the player was put.
+// Boxing and walking leave the input on: the animation runs where the player was put. The spot and heading
+// are the scene's, like the treadmill's, so the activity stands wherever its equipment does.
 class FitnessBox : public FitnessActivity {
   public:
     platform::Ref<platform::SceneObject> button2;
+    platform::Vec3 pos{-2.81f, 0.123f, 7.535f};
+    float rot = 180;
     void box();
     void stop();
     static void describe(platform::TypeBuilder<FitnessBox>& b);
@@ -48,6 +51,8 @@ class FitnessBox : public FitnessActivity {
 class FitnessWalk : public FitnessActivity {
   public:
     platform::Ref<platform::SceneObject> button2;
+    platform::Vec3 pos{-5.383f, 0.2616f, 35};
+    float rot = -180;
     void walk();
     void stop();
     static void describe(platform::TypeBuilder<FitnessWalk>& b);
