@@ -79,8 +79,12 @@ TEST_F(WalkingTest, WalksWhereTheCameraLooks) {
         moved.y = 0;
         EXPECT_GT(glm::dot(glm::normalize(moved), c.way), 0.97f) << at;
         EXPECT_GT(glm::dot(player().forward(), c.way), 0.99f) << at;
-        const float speed = glm::length(component<Rigidbody>("Player").velocity());
-        EXPECT_NEAR(speed, 3.5f * 1.3f, 0.2f) << at;  // the state's pace times the scenes' multiplier
+        // The body goes at the animation's own pace times the scenes' multiplier.
+        Vec3 body = component<Rigidbody>("Player").velocity();
+        body.y = 0;
+        const float pace = glm::length(component<Animator>("Player").velocity());
+        EXPECT_GT(pace, 1) << at;
+        EXPECT_NEAR(glm::length(body), pace * 1.3f, 0.05f * pace) << at;
         stick(0, 0);
     }
 }
@@ -134,7 +138,8 @@ TEST_F(WalkingTest, UnderALowCeilingTheWalkerStaysCrouchedAndCannotJump) {
     EXPECT_TRUE(character().m_Crouching);
     EXPECT_NEAR(component<CapsuleCollider>("Player").height, 0.9f, 1e-4f);
     stick(0, 1);
-    while (player().position().z < 383) frames(1);
+    for (int i = 0; i < 600 && player().position().z < 383; ++i) frames(1);
+    ASSERT_GE(player().position().z, 383) << "a crouched walker walks";
     stick(0, 0);
     input().keyUp("c");
     seconds(0.5f);
