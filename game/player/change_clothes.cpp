@@ -3,10 +3,10 @@
 #include "game/player/player_camera.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
-#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/render/render_components.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_types.h"
 
 namespace game {
 
@@ -16,6 +16,7 @@ constexpr float kGlideSpeed = 2;  // units per second
 constexpr float kCloseDelay = 0.5f;
 const platform::Vec3 kStandSpot{8.03f, 0.78f, 6.65f};
 constexpr float kStandHeading = 90;
+constexpr float kPixelsToMouseAxis = 0.1f;  // the "Mouse X" axis's sensitivity
 
 void show(const platform::Ref<platform::SceneObject>& o, bool on) {
     if (o) o->setActive(on);
@@ -182,9 +183,10 @@ void PanelSlide::describe(platform::TypeBuilder<PanelSlide>& b) {
         .field("speed", &PanelSlide::speed);
 }
 
-void Player_rot::onDrag(const platform::PointerEvent&) {
+void Player_rot::onDrag(const platform::PointerEvent& e) {
     if (!player) return;
-    const float mouseX = object().engine().requireSystem<platform::Input>().getAxis("Mouse X");
+    // Touches never move the mouse, so the drag itself reads as the "Mouse X" axis would for it.
+    const float mouseX = e.delta.x * kPixelsToMouseAxis;
     // About its own downward axis: a drag to the right turns the figure to its left.
     player->rotate({0, -mouseX * rotationSpeed, 0});
 }

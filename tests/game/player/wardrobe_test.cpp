@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "game/model/game_model.h"
+#include "game/player/change_clothes.h"
 #include "game/player/player_customization.h"
 #include "platform/render/render_components.h"
+#include "platform/ui/ui_types.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -167,6 +169,23 @@ TEST_F(WardrobeTest, AToggleOverAnOutsideValueDoesNothing) {
     wardrobe().Off_Gloves();
     EXPECT_TRUE(worn("Gloves"));  // as placed
     EXPECT_EQ(prefs().getInt("glov_off"), 3);
+}
+
+TEST_F(WardrobeTest, DraggingTurnsTheFigureAboutItsVerticalAxis) {
+    start({});
+    Transform& figure = object("Figure").transform();
+    figure.setEulerAngles({0, 90, 0});
+    SceneObject& area = engine().createObject("TurnArea");
+    auto& rot = area.addComponent<game::Player_rot>();
+    rot.player = figure;
+    PointerEvent e;
+    e.delta = {100, 30};  // 100 pixels right: the mouse axis's 10, times 0.2
+    rot.onDrag(e);
+    EXPECT_NEAR(figure.eulerAngles().y, 88, 0.01f);
+    EXPECT_NEAR(figure.eulerAngles().x, 0, 0.01f);
+    e.delta = {-50, 0};
+    rot.onDrag(e);
+    EXPECT_NEAR(figure.eulerAngles().y, 89, 0.01f);
 }
 
 }  // namespace
