@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "game/ambient/register_ambient.h"
+#include "game/fitness/register_fitness.h"
 #include "game/player/register_player.h"
 #include "game/police/register_police.h"
 #include "game/scenes/register_scenes.h"
@@ -21,6 +22,7 @@ void registerAll() {
     registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
+    registerFitnessTypes();
 }
 
 }  // namespace game

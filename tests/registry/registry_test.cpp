@@ -58,9 +58,12 @@ TEST_F(RegistryTest, EveryModelFactIsAComponentFieldThatWritesTheModel) {
     for (const game::KeyInfo& k : game::kKeys) {
         SCOPED_TRACE(k.name);
         std::string fieldName = k.key == game::Key::playername ? "PlayerName" : k.name;
+        // Other components may use the name for something else (a fitness activity's "gem" is its bonus
+        // object): the economy store is the one that must own it.
         const TypeInfo* owner = nullptr;
         for (auto& type : Registry::instance().types())
-            if (type->create && type->field(fieldName)) owner = type.get();
+            if (type->create && type->field(fieldName) && (!owner || type->name == "Save"))
+                owner = type.get();
         ASSERT_TRUE(owner);
         SceneObject& o = engine().createObject("Fresh " + owner->name);
         Component& c = o.attach(owner->create(), owner->cppType);
