@@ -2,6 +2,7 @@
 
 #include "game/ambient/register_ambient.h"
 #include "game/missions/register_missions.h"
+#include "game/fitness/register_fitness.h"
 #include "game/player/register_player.h"
 #include "game/police/register_police.h"
 #include "game/scenes/register_scenes.h"
@@ -19,10 +20,11 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
-    registerPoliceTypes();
     registerMissionsTypes();
+    registerFitnessTypes();
 }
 
 }  // namespace game

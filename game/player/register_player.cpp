@@ -1,6 +1,8 @@
 #include "game/player/register_player.h"
 
+#include "game/player/change_clothes.h"
 #include "game/player/player_camera.h"
+#include "game/player/player_customization.h"
 #include "game/player/third_person_character.h"
 
 namespace game {
@@ -13,6 +15,10 @@ void registerPlayerTypes() {
     r.add<ChangeCamera>("ChangeCamera");
     r.add<ThirdPersonCharacter>("ThirdPersonCharacter");
     r.add<ThirdPersonUserControl>("ThirdPersonUserControl");
+    r.add<Change_clothes>("Change_clothes");
+    r.add<Player_customization>("Player_customization");
+    r.add<Player_rot>("Player_rot");
+    r.add<PanelSlide>("PanelSlide");
 }
 
 }  // namespace game

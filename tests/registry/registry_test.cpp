@@ -58,11 +58,12 @@ TEST_F(RegistryTest, EveryModelFactIsAComponentFieldThatWritesTheModel) {
     for (const game::KeyInfo& k : game::kKeys) {
         SCOPED_TRACE(k.name);
         std::string fieldName = k.key == game::Key::playername ? "PlayerName" : k.name;
-        // The state's views register first; later families may use a name for a value of their own (a
-        // mission's reward "money").
+        // Other components may use the name for something else (a mission's reward "money", a fitness
+        // activity's bonus object "gem"): the economy store is the one that must own it.
         const TypeInfo* owner = nullptr;
         for (auto& type : Registry::instance().types())
-            if (!owner && type->create && type->field(fieldName)) owner = type.get();
+            if (type->create && type->field(fieldName) && (!owner || type->name == "Save"))
+                owner = type.get();
         ASSERT_TRUE(owner);
         SceneObject& o = engine().createObject("Fresh " + owner->name);
         Component& c = o.attach(owner->create(), owner->cppType);
