@@ -18,6 +18,7 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
     registerPoliceTypes();
