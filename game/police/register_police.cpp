@@ -3,6 +3,7 @@
 #include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
 #include "game/police/road_graph.h"
+#include "game/police/traffic_spawner.h"
 
 namespace game {
 
@@ -16,6 +17,8 @@ void registerPoliceTypes() {
     r.add<TrafficLight>("TrafficLight");
     r.add<AIVehicle>("AIVehicle");
     r.add<AIContoller>("AIContoller");
+    r.add<CreateAI>("CreateAI");
+    r.add<TrafficDespawner>("TrafficDespawner");
     r.addResetHook(AIContoller::resetStatics);
 }
 
