@@ -1,5 +1,6 @@
 #include "game/police/register_police.h"
 
+#include "game/police/ai_character_control.h"
 #include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
 #include "game/police/road_graph.h"
@@ -19,6 +20,7 @@ void registerPoliceTypes() {
     r.add<AIContoller>("AIContoller");
     r.add<CreateAI>("CreateAI");
     r.add<TrafficDespawner>("TrafficDespawner");
+    r.add<AICharacterControl>("AICharacterControl");
     r.addResetHook(AIContoller::resetStatics);
 }
 

@@ -165,8 +165,9 @@ void CreateAI::CeateAIHuman(const std::string& AIHuman) {
     if (!m || !nav || m->currentHumans >= m->maxHumans) return;
     const platform::Vec3 here = transform().position();
     auto& rnd = platform::random();
-    const platform::Vec3 guess = here + platform::Vec3(rnd.range(-kHumanRadius, kHumanRadius), 0,
-                                                       rnd.range(-kHumanRadius, kHumanRadius));
+    const float angle = rnd.range(0.0f, 2 * glm::pi<float>());
+    const float reach = kHumanPlaceRadius * std::sqrt(rnd.value());
+    const platform::Vec3 guess = here + reach * platform::Vec3(std::cos(angle), 0, std::sin(angle));
     const platform::NavHit hit = nav->nearestPoint(guess, kHumanRadius);
     if (!hit.found) return;
     if (taggedWithin(hit.point, offsetDistance, {"Human", "Vehicle"})) return;

@@ -41,7 +41,9 @@ class CreateAI : public platform::Component {
     int min = 0, max = 0;
 
     static constexpr float kSearchRadius = 300;
-    static constexpr float kHumanRadius = 200;
+    static constexpr float kHumanRadius = 200;  // how far the walkable surface is searched
+    // Where a pedestrian is placed: inside the despawner's reach, so it is not removed the frame it appears.
+    static constexpr float kHumanPlaceRadius = 140;
 
     void start() override;
     void update() override;

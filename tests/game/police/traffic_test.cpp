@@ -5,12 +5,15 @@
 #include <functional>
 #include <map>
 
+#include "game/police/ai_character_control.h"
 #include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
 #include "game/police/road_graph.h"
 #include "game/police/traffic_spawner.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/device.h"
+#include "platform/nav/nav_agent.h"
+#include "platform/physics/physics_world.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -289,4 +292,67 @@ TEST_F(Lane, BlockedByAParkedCarItHonksWaitsBacksOffAndPasses) {
     EXPECT_LE(firstWait, 10);
     EXPECT_TRUE(backed);
     EXPECT_GT(z(), 45) << "never got past the parked car";
+}
+
+// Pedestrians from the shipped template, counted as the spawner counts them, each with a "Vehicle" box
+// sliding at it.
+class Knock : public game_testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        scene("Walk", R"(
+            {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0], "scale": [200, 1, 100],
+             "components": [{"type": "BoxCollider"}]},
+            {"id": "player", "name": "Player", "position": [0, 0, -20]},
+            {"id": "mgr", "name": "Traffic", "components": [{"type": "AIContoller", "showStatus": false,
+              "player": "#player:Transform"}]})");
+        load("Walk");
+        mgr = &component<AIContoller>("Traffic");
+    }
+    // A 2 m box tagged "Vehicle" at `speed` toward a pedestrian at x (0: a collider without a body,
+    // touching).
+    SceneObject& walkerHitAt(float x, float speed) {
+        SceneObject& walker = instantiate("Humans/Businessman", {x, 0, 0});
+        walker.getComponent<game::TrafficDespawner>()->counted = true;
+        ++mgr->currentHumans;
+        SceneObject& box = engine().createObject("Box");
+        box.tag = "Vehicle";
+        box.transform().setPosition({x, 1, speed > 0 ? -4.0f : 1.0f});
+        box.transform().localScale = Vec3(2);
+        box.addComponent<BoxCollider>();
+        if (speed > 0) {
+            auto& body = box.addComponent<Rigidbody>();
+            body.useGravity = false;
+            body.mass = 1500;
+            body.setVelocity({0, 0, speed});
+        }
+        return walker;
+    }
+    AIContoller* mgr = nullptr;
+};
+
+TEST_F(Knock, OnlyAFastVehicleKnocksAPedestrianDownAndTheCountIsFreedAtOnce) {
+    struct Row {
+        float speed;
+        bool down;
+        SceneObject* walker = nullptr;
+    } rows[] = {{0, false}, {6, false}, {20, true}, {30, true}};
+    for (size_t i = 0; i < std::size(rows); ++i)
+        rows[i].walker = &walkerHitAt(static_cast<float>(i) * 30 - 45, rows[i].speed);
+    frames(60);
+    for (const Row& r : rows) {
+        EXPECT_EQ(!r.walker->getComponent<game::AICharacterControl>(), r.down) << r.speed;
+        if (r.down) {
+            auto* ragdoll = r.walker->transform().find("Ragdoll")->object().getComponent<Rigidbody>();
+            EXPECT_FALSE(ragdoll->isKinematic) << "the body did not go limp";
+            EXPECT_FALSE(r.walker->getComponent<platform::NavAgent>());
+        }
+    }
+    EXPECT_EQ(mgr->currentHumans, 2) << "a knocked-down pedestrian still holds its place in the count";
+    Ref<SceneObject> knocked(rows[2].walker);
+    frames(60 * 8);
+    EXPECT_TRUE(knocked);
+    frames(60 * 2 + 10);
+    EXPECT_FALSE(knocked) << "still lying there after 10 s";
+    EXPECT_EQ(mgr->currentHumans, 2) << "released twice";
 }
