@@ -23,14 +23,23 @@ namespace {
 
 using namespace platform;
 
-// The test figure and a walking state machine in a scratch content folder.
+// A pedestrian of the shipped content (the test figure when there is none) and a walking state machine for
+// it in a scratch content folder.
+const std::string& pedestrian() {
+    static const std::string name =
+        std::filesystem::exists(std::filesystem::path(MARROWVALE_BENCH_CONTENT) / "models/Humans/Student.glb")
+            ? "Humans/Student"
+            : "Test/Figure";
+    return name;
+}
+
 std::filesystem::path figureContent() {
     static const auto dir = [] {
         auto d = std::filesystem::temp_directory_path() / "marrowvale-model-bench";
         testing_support::writeFigureModel(d);
         std::filesystem::create_directories(d / "animation");
         std::ofstream(d / "animation" / "bench_walk.json")
-            << R"({"layers": [{"states": [{"name": "Walk", "clip": "Test/Figure#walk"}]}]})";
+            << R"({"layers": [{"states": [{"name": "Walk", "clip": ")" << pedestrian() << R"(#walk"}]}]})";
         return d;
     }();
     return dir;
@@ -42,7 +51,7 @@ struct Crowd {
     std::vector<MeshRenderer*> bodies;
 
     explicit Crowd(int count) {
-        content().setRoots({figureContent()});
+        content().setRoots({MARROWVALE_BENCH_CONTENT, figureContent()});
         Assets::instance().clearCache();
         registerRenderTypes();
         registerAnimationTypes();
@@ -51,7 +60,7 @@ struct Crowd {
             auto& o = engine.createObject("Figure");
             o.transform().localPosition = {static_cast<float>(i % 10) * 1.5f - 7, 0,
                                            static_cast<float>(i / 10) * 1.5f};
-            o.addComponent<Model>().setModel("model:Test/Figure");
+            o.addComponent<Model>().setModel("model:" + pedestrian());
             auto& a = o.addComponent<Animator>();
             a.setController("anim:bench_walk");
             a.applyRootMotion = false;
@@ -90,7 +99,7 @@ void SkinnedFiguresFrame(benchmark::State& state) {
     state.counters["draw_calls"] = rs.stats().drawCalls;
     state.counters["shadow_draw_calls"] = rs.stats().shadowDrawCalls;
     state.counters["triangles"] = rs.stats().triangles;
-    state.SetLabel(sun.shadows ? "sky, sun with shadows" : "sky, sun without shadows");
+    state.SetLabel(pedestrian() + (sun.shadows ? ", sky, sun with shadows" : ", sky, sun without shadows"));
 }
 BENCHMARK(SkinnedFiguresFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
@@ -114,8 +123,12 @@ BENCHMARK(SkeletonsCpu)->Unit(benchmark::kMicrosecond);
 // the hierarchy and by the inverse bind matrices.
 void SkeletonsCpuRaw(benchmark::State& state) {
     Crowd crowd(1);
-    const AnimationClip& clip = *loadClip("Test/Figure#walk").clip;
+    const AnimationClip& clip = *loadClip(pedestrian() + "#walk").clip;
     const ModelAsset& model = *crowd.engine.find("Figure")->getComponent<Model>()->asset();
+    if (model.skins.empty()) {
+        state.SkipWithError("the pedestrian has no skin");
+        return;
+    }
     const ModelSkin& skin = model.skins[0];
     const size_t n = model.nodes.size();
     std::vector<int> channelNode;

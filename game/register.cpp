@@ -21,7 +21,6 @@ void registerAll() {
     registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
-    registerPoliceTypes();
 }
 
 }  // namespace game

@@ -1,7 +1,7 @@
 #include "game/player/register_player.h"
 
 #include "game/player/player_camera.h"
-#include "game/player/player_stand_in.h"
+#include "game/player/third_person_character.h"
 
 namespace game {
 
@@ -10,7 +10,9 @@ void registerPlayerTypes() {
     if (r.find("PlayerCamera")) return;
     r.add<PlayerCamera>("PlayerCamera");
     r.add<PlayerCamera1>("PlayerCamera1");
-    r.add<PlayerStandIn>("PlayerStandIn");
+    r.add<ChangeCamera>("ChangeCamera");
+    r.add<ThirdPersonCharacter>("ThirdPersonCharacter");
+    r.add<ThirdPersonUserControl>("ThirdPersonUserControl");
 }
 
 }  // namespace game

@@ -77,7 +77,10 @@ void SeatComponents::update() {
     if (!deathSoundClips.empty()) {
         auto& clip = deathSoundClips[static_cast<size_t>(
             object().engine().random().range(0, static_cast<int>(deathSoundClips.size())))];
-        if (auto* source = o.getComponent<platform::AudioSource>(); source && clip) source->playOneShot(clip);
+        if (auto* source = o.getComponent<platform::AudioSource>(); source && clip) {
+            source->clip = clip;
+            source->play();
+        }
     }
     object().engine().destroy(o, kBodyLifetime);
     body->setParent(nullptr);

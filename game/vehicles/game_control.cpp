@@ -143,7 +143,8 @@ bool GameControl::takeJump() {
         case 1:
             return platform::input().getButtonDown("Jump");
         case 2: {
-            bool taken = jump;
+            // The desktop's jump key works in touch mode too, as its walking keys do.
+            bool taken = jump || platform::input().getButtonDown("Jump");
             jump = false;
             return taken;
         }

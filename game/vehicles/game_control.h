@@ -29,7 +29,8 @@ enum class ControlMode { simple = 1, touch = 2 };
 //   - Walking character and the horse: moveInput() (x right, y forward). simple: axes "Horizontal" and
 //     "Vertical". touch: joystick axes "HorizontalJoystick" and "VerticalJoystick".
 //     The walking character also calls takeJump() once a frame. simple: button "Jump" pressed this frame.
-//     touch: takes jump and clears it.
+//     touch: takes jump and clears it (or the button "Jump" pressed this frame). The project binds the
+//     walking keys to the joystick axes too, so the keyboard walks in touch mode as well.
 //   - City camera rigs: lookInput(). simple: axes "Mouse X" and "Mouse Y". touch: "Camera X" and "Camera Y".
 // With no hub in the scene, or a mode that is neither 1 nor 2, every call answers nothing (std::nullopt,
 // false, or a request with neither flag): the reader takes no new input and keeps its previous values. A car

@@ -131,6 +131,7 @@ void GameUI::dashboard() {
     if (platform::Image* bar = vehicleUI.barShiftGUI.get()) {
         platform::Vec3 s = bar->transform().localScale;
         bar->transform().localScale = {ai->powerShift / 100, s.y, s.z};
+        bar->fillAmount = ai->powerShift / 100;  // what the unscaled UI shows
     }
 }
 

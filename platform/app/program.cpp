@@ -6,6 +6,7 @@
 
 #include "platform/animation/register_animation.h"
 #include "platform/app/options.h"
+#include "platform/app/saving_notice.h"
 #include "platform/app/script_runner.h"
 #include "platform/app/window_runner.h"
 #include "platform/audio/audio_system.h"
@@ -219,6 +220,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     }
     Engine engine;
     addEngineSystems(engine);
+    addSavingNotice(engine);
     engine.random().setSeed(o.seed);
     engine.device().setScreenSize(o.width, o.height);
     engine.device().setFullScreen(o.fullscreen);

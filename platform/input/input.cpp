@@ -384,10 +384,7 @@ float Input::getAxis(std::string_view name) {
         if (a.settings.invert) v = -v;
         if (std::fabs(v) > std::fabs(best)) best = v;
     }
-    if (found) return best;
-    if (hasVirtualAxis(name)) return virtualAxis(name);
-    reportUnknown(name);
-    return 0;
+    return strongerWithVirtual(name, found, best);
 }
 
 float Input::getAxisRaw(std::string_view name) {
@@ -399,10 +396,16 @@ float Input::getAxisRaw(std::string_view name) {
         float v = a.settings.invert ? -a.raw : a.raw;
         if (std::fabs(v) > std::fabs(best)) best = v;
     }
-    if (found) return best;
-    if (hasVirtualAxis(name)) return virtualAxis(name);
-    reportUnknown(name);
-    return 0;
+    return strongerWithVirtual(name, found, best);
+}
+
+float Input::strongerWithVirtual(std::string_view name, bool inProject, float projectValue) {
+    if (hasVirtualAxis(name)) {
+        float v = virtualAxis(name);
+        return std::fabs(v) > std::fabs(projectValue) ? v : projectValue;
+    }
+    if (!inProject) reportUnknown(name);
+    return projectValue;
 }
 
 bool Input::axisKeys(std::string_view name, bool (Input::*test)(std::string_view) const, bool* found) const {

@@ -100,6 +100,8 @@ class Input final : public EngineSystem {
     bool anyKeyDown() const;
 
     // --- axes and buttons of the project, falling back to the virtual registry for names the project lacks.
+    // An axis both the project and the registry know reads the stronger of the two, so keys the project
+    // declares for an on-screen joystick's axis drive it as well as the finger does.
     // An unknown name reads 0 / false and logs one error per name.
     float getAxis(std::string_view name);
     float getAxisRaw(std::string_view name);
@@ -192,6 +194,7 @@ class Input final : public EngineSystem {
     void updateAxes(float dt);
     const State* keyState(std::string_view name) const;
     void reportUnknown(std::string_view name);
+    float strongerWithVirtual(std::string_view name, bool inProject, float projectValue);
     bool axisKeys(std::string_view name, bool (Input::*test)(std::string_view) const, bool* found) const;
 
     Engine& engine_;

@@ -108,6 +108,10 @@ struct RayClosest final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Every ray the physics casts goes through here: boxes are hit exactly, other shapes as Bullet casts them.
+void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result);
+
 // The world's wheel colliders in creation order; their suspension and tyre forces go on the bodies before
 // each Bullet step.
 struct PhysicsWorld::Wheels {

@@ -73,6 +73,102 @@ struct RayAll final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Bullet casts rays against convex shapes iteratively, and against a very large box (a city's ground slab)
+// a short ray such as a ground probe misses at most points. Boxes, alone or in compounds, are therefore hit
+// exactly with a slab test; every other shape goes through Bullet as before. A ray that starts inside a box
+// does not hit it, as a ray from inside any other solid does not.
+class PreciseRay final : public btBroadphaseRayCallback {
+  public:
+    PreciseRay(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : from_(from), to_(to), result_(result) {
+        fromT_.setIdentity();
+        fromT_.setOrigin(from);
+        toT_.setIdentity();
+        toT_.setOrigin(to);
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (result_.m_closestHitFraction == 0) return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!result_.needsCollision(object->getBroadphaseHandle())) return true;
+        const btCollisionShape* shape = object->getCollisionShape();
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i)
+                test(object, compound->getChildShape(i),
+                     object->getWorldTransform() * compound->getChildTransform(i), i);
+        } else {
+            test(object, shape, object->getWorldTransform(), -1);
+        }
+        return true;
+    }
+
+  private:
+    // Passes a compound child's index on, as Bullet's own compound ray test does.
+    struct ChildResult final : btCollisionWorld::RayResultCallback {
+        btCollisionWorld::RayResultCallback& outer;
+        int child;
+        ChildResult(btCollisionWorld::RayResultCallback& o, int c) : outer(o), child(c) {
+            m_closestHitFraction = o.m_closestHitFraction;
+            m_collisionFilterGroup = o.m_collisionFilterGroup;
+            m_collisionFilterMask = o.m_collisionFilterMask;
+            m_flags = o.m_flags;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            btCollisionWorld::LocalShapeInfo info{-1, child};
+            r.m_localShapeInfo = &info;
+            btScalar f = outer.addSingleResult(r, normalInWorld);
+            m_closestHitFraction = outer.m_closestHitFraction;
+            return f;
+        }
+    };
+
+    void test(btCollisionObject* object, const btCollisionShape* shape, const btTransform& at, int child) {
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            if (child < 0) {
+                btCollisionWorld::rayTestSingle(fromT_, toT_, object, shape, at, result_);
+            } else {
+                ChildResult wrapped(result_, child);
+                btCollisionWorld::rayTestSingle(fromT_, toT_, object, shape, at, wrapped);
+            }
+            return;
+        }
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btTransform inverse = at.inverse();
+        const btVector3 localFrom = inverse * from_, localTo = inverse * to_;
+        if (btOutcode(localFrom, half) == 0) return;
+        btScalar param = 1;
+        btVector3 normal;
+        // btRayAabb gives the face normal pointing into the box.
+        if (!btRayAabb(localFrom, localTo, -half, half, param, normal)) return;
+        if (param > result_.m_closestHitFraction) return;
+        btCollisionWorld::LocalShapeInfo info{-1, child};
+        btCollisionWorld::LocalRayResult hit(object, child < 0 ? nullptr : &info, at.getBasis() * -normal,
+                                             param);
+        result_.addSingleResult(hit, true);
+    }
+
+    btVector3 from_, to_;
+    btTransform fromT_, toT_;
+    btCollisionWorld::RayResultCallback& result_;
+};
+
+}  // namespace
+
+void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
+    PreciseRay ray(from, to, result);
+    world.getBroadphase()->rayTest(from, to, ray);
+}
+
+namespace {
+
 struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
     QueryFilter filter;
     Collider* collider = nullptr;
@@ -931,7 +1027,7 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     bool hitTriggers =
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
     RayClosest cb(QueryFilter{mask.value, hitTriggers});
-    impl_->world.rayTest(from, to, cb);
+    rayTest(impl_->world, from, to, cb);
     if (!cb.collider) return std::nullopt;
     return makeHit(cb.collider, from.lerp(to, cb.m_closestHitFraction), cb.normal,
                    cb.m_closestHitFraction * dist);
@@ -948,7 +1044,7 @@ std::vector<RaycastHit> PhysicsWorld::raycastAll(const Vec3& origin, const Vec3&
     bool hitTriggers =
         triggers == QueryTriggers::UseGlobal ? queriesHitTriggers : triggers == QueryTriggers::Collide;
     RayAll cb(QueryFilter{mask.value, hitTriggers});
-    impl_->world.rayTest(from, to, cb);
+    rayTest(impl_->world, from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) {
         return a.fraction != b.fraction ? a.fraction < b.fraction : a.c->serial() < b.c->serial();
     });

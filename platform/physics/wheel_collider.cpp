@@ -140,7 +140,7 @@ void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigid
         float length = w->suspensionDistance + w->radius;
         btVector3 to = mount - up * length;
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
-        world.rayTest(mount, to, ray);
+        rayTest(world, mount, to, ray);
         Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
         if (c.hit) exactBoxHit(ray, mount, to);
         if (c.hit) {

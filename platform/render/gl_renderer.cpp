@@ -28,7 +28,7 @@ namespace {
 constexpr int kInstanceFloats = 28;  // model matrix, colour, uv offset and scale, first joint
 constexpr GLuint kInstanceAttribs = 7;
 constexpr int kShadowSize = 1024;
-constexpr float kShadowDistance = 70;  // metres of view that cast and receive shadows
+constexpr float kShadowDistance = 50;  // metres of view that cast and receive shadows
 constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
 constexpr GLuint kColorAttrib = 12;  // after the instance attributes and the skin's joints and weights
@@ -633,8 +633,9 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
     if (!shadowFbo_) {
         glGenTextures(1, &shadowTexture_);
         glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
+        // 16 bits: millimetres over the sun's box, and half the memory of 24.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -238,7 +238,7 @@ std::shared_ptr<ModelAsset> loadGltf(const std::string& file, const std::string&
         addEmbeddedImage(name + "#" + std::to_string(i), std::move(data));
     }
 
-    std::vector<std::shared_ptr<const Material>> materials;
+    auto& materials = model->materials;
     for (const tinygltf::Material& gm : m.materials) {
         auto mat = std::make_shared<Material>();
         const auto& f = gm.pbrMetallicRoughness.baseColorFactor;
@@ -256,7 +256,6 @@ std::shared_ptr<ModelAsset> loadGltf(const std::string& file, const std::string&
         }
         materials.push_back(std::move(mat));
     }
-    auto plain = std::make_shared<const Material>();
 
     for (size_t mi = 0; mi < m.meshes.size(); ++mi) {
         std::vector<ModelPrimitive> prims;
@@ -269,8 +268,7 @@ std::shared_ptr<ModelAsset> loadGltf(const std::string& file, const std::string&
                                mesh->joints.size() * (sizeof(glm::u16vec4) + sizeof(Vec4));
             if (p.material >= static_cast<int>(materials.size()))
                 r.fail("mesh \"" + m.meshes[mi].name + "\": no material " + std::to_string(p.material));
-            prims.push_back(
-                {std::move(mesh), p.material >= 0 ? materials[static_cast<size_t>(p.material)] : plain});
+            prims.push_back({std::move(mesh), p.material});
         }
         model->meshes.push_back(std::move(prims));
     }

@@ -107,7 +107,10 @@ void Model::build() {
             auto* r = holder->getComponent<MeshRenderer>();
             if (!r) r = &holder->addComponent<MeshRenderer>();
             r->setMeshData(prims[p].mesh);
-            r->setSharedMaterial(AssetRef<Material>(prims[p].material));
+            const int mat = prims[p].material;
+            r->setSharedMaterial(mat < 0 ? AssetRef<Material>()
+                                         : AssetRef<Material>::load("mat:" + asset_.key().substr(6) + "#" +
+                                                                    std::to_string(mat)));
             if (n.skin >= 0) {
                 const ModelSkin& s = m.skins[static_cast<size_t>(n.skin)];
                 MeshRenderer::Skin skin;

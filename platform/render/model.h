@@ -35,7 +35,7 @@ struct ModelNode {
 
 struct ModelPrimitive {
     std::shared_ptr<const MeshData> mesh;
-    std::shared_ptr<const Material> material;
+    int material = -1;  // index into the model's materials; -1 draws plain white
 };
 
 struct ModelSkin {
@@ -49,6 +49,8 @@ class ModelAsset : public Asset {
     std::string source;            // the file it came from
     std::vector<ModelNode> nodes;  // parents before children
     std::vector<std::vector<ModelPrimitive>> meshes;
+    // Named "mat:CATEGORY/NAME#INDEX" as assets, so renderers that copy or save them keep them.
+    std::vector<std::shared_ptr<Material>> materials;
     std::vector<ModelSkin> skins;
     std::shared_ptr<ClipSet> clips;
     size_t byteSize = 0;  // vertex, index, image and key data held in memory

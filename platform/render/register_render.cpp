@@ -35,6 +35,18 @@ void registerRenderTypes() {
             {});
 
         Assets::instance().addLoader("mat", [](const std::string& name) -> std::shared_ptr<Asset> {
+            // "Car/Chevrolet#2": the third material of that model.
+            if (auto hash = name.find('#'); hash != std::string::npos) {
+                auto model = AssetRef<ModelAsset>::load("model:" + name.substr(0, hash));
+                const std::string index = name.substr(hash + 1);
+                const size_t i = index.empty() || index.find_first_not_of("0123456789") != std::string::npos
+                                     ? model->materials.size()
+                                     : std::stoul(index);
+                if (i >= model->materials.size())
+                    throw AssetError("material \"" + name + "\": the model has " +
+                                     std::to_string(model->materials.size()) + " materials");
+                return model->materials[i];
+            }
             const std::string rel = "materials/" + name + ".json";
             auto file = content().find(rel);
             if (!file)

@@ -56,8 +56,9 @@ void RenderSystem::updateVisibility() {
 
 bool RenderSystem::ensureRenderer() {
     if (gl_) return true;
-    Window* w = window_ ? window_
-                        : Window::offscreen(engine_.device().screenWidth(), engine_.device().screenHeight());
+    // Headless, the window only holds the context: frames go to the renderer's own image, so its surface
+    // stays one pixel instead of another screen's worth of colour and depth.
+    Window* w = window_ ? window_ : Window::offscreen(1, 1);
     if (!w) return false;
     w->makeCurrent();
     try {
@@ -110,10 +111,6 @@ void RenderSystem::endFrame() { stats_.frameTimeMs = engine_.time().unscaledDelt
 
 bool RenderSystem::drawNow() {
     if (!ensureRenderer()) return false;
-    if (!window_) {
-        if (Window* w = Window::current())
-            w->setSize(engine_.device().screenWidth(), engine_.device().screenHeight());
-    }
     (window_ ? window_ : Window::current())->makeCurrent();
     updateVisibility();
     drawScene();

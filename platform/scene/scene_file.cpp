@@ -74,7 +74,11 @@ class Parser {
             if (!t.is_string()) fail(where + "/template", "expected a resource path like \"Car/Chevrolet\"");
             auto [tj, file] = TemplateCache::instance().get(t.get<std::string>());
             Parser inner(file, objects_);
-            o = inner.object(tj, "", std::make_shared<PrototypeScope>(), depth + 1);
+            auto templateScope = std::make_shared<PrototypeScope>();
+            o = inner.object(tj, "", templateScope, depth + 1);
+            // The root keeps its template id inside the template, so the template's own references reach it.
+            o.templateId = std::move(o.id);
+            o.templateScope = std::move(templateScope);
             o.id.clear();
         }
         if (j.contains("name") && j["name"].is_string()) o.name = j["name"].get<std::string>();
@@ -256,6 +260,7 @@ class Builder {
         t.localRotation = euler(p.rotation);
         t.localScale = p.scale;
         if (!p.id.empty()) ids_[p.scope.get()][p.id] = &o;
+        if (!p.templateId.empty()) ids_[p.templateScope.get()][p.templateId] = &o;
         for (auto& c : p.components) o.attach(c.type->create(), c.type->cppType);
         built_.emplace_back(&p, &o);
         for (auto& ch : p.children) create(ch, &t);

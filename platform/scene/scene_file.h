@@ -48,6 +48,9 @@ struct ObjectPrototype {
     std::vector<ComponentPrototype> components;
     std::vector<ObjectPrototype> children;
     std::shared_ptr<PrototypeScope> scope;  // where `id` is registered
+    // A template's root: its id within the template, registered in the template's own scope.
+    std::string templateId;
+    std::shared_ptr<PrototypeScope> templateScope;
     std::string where;
 };
 

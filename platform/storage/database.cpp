@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -200,13 +204,103 @@ Database::Database(const std::filesystem::path& path, const Options& options) : 
     }
 }
 
+void Database::setBusyTimeout(int ms) { sqlite3_busy_timeout(db_, ms); }
+
+// A worker with its own connection, woken by the commits that fill the log. It copies the whole log back and
+// truncates it while holding `writing`, which the owning connection's writes also take: neither waits on
+// SQLite's locks, and a write that finds the worker busy can leave its turn for later instead of stalling.
+struct Database::Checkpointer {
+    std::filesystem::path path;
+    int walPages;
+    std::mutex writing;
+    std::atomic<bool> copying{
+        false};  // the worker wants `writing` or has it: writes that need not wait yield
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool wanted = false, stopping = false;
+    std::thread worker;
+
+    Checkpointer(std::filesystem::path p, int pages) : path(std::move(p)), walPages(pages) {
+        worker = std::thread([this] { run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        worker.join();
+    }
+    void request() {
+        {
+            std::lock_guard lock(mutex);
+            wanted = true;
+        }
+        wake.notify_one();
+    }
+    void run() {
+        sqlite3* db = nullptr;
+        std::unique_lock lock(mutex);
+        while (true) {
+            wake.wait(lock, [this] { return wanted || stopping; });
+            if (stopping) break;
+            wanted = false;
+            lock.unlock();
+            if (!db && sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                       nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(db);
+                db = nullptr;
+            }
+            if (db) {
+                std::lock_guard turn(writing);
+                // Another program using the file may refuse; the next full log asks again.
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            }
+            copying = false;
+            lock.lock();
+        }
+        if (db) sqlite3_close_v2(db);
+    }
+    // On the committing thread: from here its writes yield until the copy is done.
+    static int onCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* c = static_cast<Checkpointer*>(self);
+        if (pages >= c->walPages) {
+            c->copying = true;
+            c->request();
+        }
+        return SQLITE_OK;
+    }
+};
+
+Database::WriteTurn::WriteTurn(Database& db, bool wait) : checkpointer_(db.checkpointer_.get()), held_(true) {
+    if (!checkpointer_) return;
+    if (wait)
+        checkpointer_->writing.lock();
+    else
+        held_ = !checkpointer_->copying && checkpointer_->writing.try_lock();
+}
+
+Database::WriteTurn::~WriteTurn() {
+    if (checkpointer_ && held_) checkpointer_->writing.unlock();
+}
+
+void Database::checkpointInBackground(int walPages) {
+    if (checkpointer_) return;
+    checkpointer_ = std::make_unique<Checkpointer>(path_, walPages);
+    // Replaces SQLite's own checkpoint-on-commit, which is a hook of the same kind.
+    sqlite3_wal_hook(db_, &Checkpointer::onCommit, checkpointer_.get());
+}
+
 Database::Database(Database&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), path_(std::move(other.path_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      checkpointer_(std::move(other.checkpointer_)),
+      path_(std::move(other.path_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        checkpointer_ = std::move(other.checkpointer_);
         path_ = std::move(other.path_);
     }
     return *this;
@@ -215,6 +309,8 @@ Database& Database::operator=(Database&& other) noexcept {
 Database::~Database() { close(); }
 
 void Database::close() noexcept {
+    if (db_ && checkpointer_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    checkpointer_.reset();
     if (db_) {
         // Statements still alive keep the connection open until they finish (close_v2 defers).
         sqlite3_close_v2(db_);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -97,6 +98,8 @@ class Statement {
 };
 
 class Database {
+    struct Checkpointer;
+
   public:
     struct Options {
         int busyTimeoutMs = 2000;
@@ -147,6 +150,29 @@ class Database {
         bool done_ = false;
     };
 
+    // How long a statement waits for another connection's lock before failing with Busy.
+    void setBusyTimeout(int ms);
+    // Copies the log back into the database (and empties it) on a worker thread with its own connection,
+    // whenever a commit leaves `walPages` pages or more in it, instead of inside the commit that fills it
+    // (SQLite's default): for connections that commit on a frame's time, where that copy shows as a frame of
+    // several ms. The worker and this connection's writes take turns through WriteTurn.
+    void checkpointInBackground(int walPages = 1000);
+
+    // This connection's turn to write: holds the background checkpoint off while it lasts. `wait` false does
+    // not wait out a checkpoint in progress; held() then says whether the turn was had (always, without a
+    // background checkpoint).
+    class WriteTurn {
+      public:
+        WriteTurn(Database& db, bool wait);
+        ~WriteTurn();
+        WriteTurn(const WriteTurn&) = delete;
+        WriteTurn& operator=(const WriteTurn&) = delete;
+        bool held() const { return held_; }
+
+      private:
+        Checkpointer* checkpointer_;
+        bool held_;
+    };
     bool inTransaction() const;
     std::int64_t lastInsertRowId() const;
     int changes() const;
@@ -157,6 +183,7 @@ class Database {
     void close() noexcept;
 
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::filesystem::path path_;
 };
 

@@ -56,13 +56,59 @@ void warn(fmt::format_string<Args...> f, Args&&... args) {
         std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+// Why saving stopped, as the player is told it.
+std::string savingProblem(const StorageError& e) {
+    const char* why = "the save file cannot be written";
+    switch (e.kind()) {
+        case StorageError::Kind::Busy:
+            why = "another program is holding the save file";
+            break;
+        case StorageError::Kind::Io:
+            why = "the save file cannot be written (a read-only folder, or a full disk)";
+            break;
+        case StorageError::Kind::Open:
+            why = "the save folder cannot be used";
+            break;
+        default:
+            break;
+    }
+    return std::string(why) + " (" + e.what() + ")";
+}
+
+void loadValues(Database& db,
+                std::unordered_map<std::string, std::variant<int, float, std::string>>& values) {
+    Statement all = db.prepare("SELECT key, kind, value FROM prefs");
+    while (all.step()) {
+        std::string key = all.columnText(0);
+        std::string kind = all.columnText(1);
+        if (kind == "int")
+            values[key] = static_cast<int>(all.columnInt(2));
+        else if (kind == "float")
+            values[key] = all.columnIsNull(2)
+                              ? std::numeric_limits<float>::quiet_NaN()  // SQLite stores NaN as NULL
+                              : static_cast<float>(all.columnFloat(2));
+        else
+            values[key] = all.columnText(2);
+    }
+}
+
+bool unwritable(const StorageError& e) {
+    using Kind = StorageError::Kind;
+    return e.kind() == Kind::Open || e.kind() == Kind::Io || e.kind() == Kind::Busy;
+}
+
 }  // namespace
 
 Preferences::Preferences(const std::filesystem::path& file) : path_(file) {
     try {
         open();
     } catch (const StorageError& e) {
-        if (e.kind() != StorageError::Kind::Corrupt) throw;
+        if (unwritable(e)) {
+            keepInMemory(e);
+            return;
+        }
+        if (e.kind() != StorageError::Kind::Corrupt && e.kind() != StorageError::Kind::Sql) throw;
+        // Damaged, or a store of another schema: its values cannot be read back as ours.
         upsert_.reset();
         erase_.reset();
         eraseAll_.reset();
@@ -79,8 +125,36 @@ Preferences::Preferences(const std::filesystem::path& file) : path_(file) {
         }
         warn("preferences: {} ({}); moved it to {} and started empty", e.what(),
              storageErrorKindName(e.kind()), aside.string());
-        open();
+        try {
+            open();
+        } catch (const StorageError& again) {
+            if (!unwritable(again)) throw;
+            keepInMemory(again);
+        }
     }
+}
+
+std::unique_ptr<Preferences> Preferences::inMemory(std::string problem) {
+    std::unique_ptr<Preferences> p(new Preferences);
+    p->problem_ = std::move(problem);
+    warn("preferences: progress cannot be saved: {}", p->problem_);
+    return p;
+}
+
+void Preferences::keepInMemory(const StorageError& why) {
+    upsert_.reset();
+    erase_.reset();
+    eraseAll_.reset();
+    db_.reset();
+    values_.clear();
+    try {
+        Database readable(path_, {.busyTimeoutMs = 0, .readOnly = true});
+        loadValues(readable, values_);
+    } catch (const StorageError&) {
+        values_.clear();  // nothing readable there either: this run starts empty
+    }
+    problem_ = savingProblem(why);
+    warn("preferences: progress cannot be saved: {}", problem_);
 }
 
 void Preferences::open() {
@@ -89,19 +163,11 @@ void Preferences::open() {
         "CREATE TABLE IF NOT EXISTS prefs ("
         "key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL CHECK (kind IN ('int', 'float', 'string')), "
         "value)");
-    Statement all = db_->prepare("SELECT key, kind, value FROM prefs");
-    while (all.step()) {
-        std::string key = all.columnText(0);
-        std::string kind = all.columnText(1);
-        if (kind == "int")
-            values_[key] = static_cast<int>(all.columnInt(2));
-        else if (kind == "float")
-            values_[key] = all.columnIsNull(2)
-                               ? std::numeric_limits<float>::quiet_NaN()  // SQLite stores NaN as NULL
-                               : static_cast<float>(all.columnFloat(2));
-        else
-            values_[key] = all.columnText(2);
-    }
+    loadValues(*db_, values_);
+    // The game flushes every frame: a lock held elsewhere fails the flush at once instead of stalling it, and
+    // the log is copied back into the database off the frame.
+    db_->setBusyTimeout(0);
+    db_->checkpointInBackground();
     upsert_ = db_->prepare(
         "INSERT INTO prefs (key, kind, value) VALUES (?1, ?2, ?3) "
         "ON CONFLICT (key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
@@ -112,9 +178,9 @@ void Preferences::open() {
 Preferences::~Preferences() {
     // A store whose folder was removed (a test's data directory) has nowhere left to write.
     std::error_code ec;
-    if (!dirty() || !std::filesystem::exists(path_, ec)) return;
+    if (!dirty() || !db_ || !std::filesystem::exists(path_, ec)) return;
     try {
-        flush();
+        write(true);  // the last chance: no leaving it for later
     } catch (const std::exception& e) {
         // Never throw from a destructor; the unflushed changes are lost, so say so.
         warn("preferences: last flush of {} failed: {}", path_.string(), e.what());
@@ -220,7 +286,22 @@ void Preferences::deleteAll() {
 }
 
 void Preferences::flush() {
-    if (!dirty()) return;
+    if (!dirty() || !db_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < retryAt_) return;
+    try {
+        write(false);
+    } catch (const StorageError& e) {
+        retryAt_ = now + kRetryDelay;
+        problem_ = savingProblem(e);
+        throw;
+    }
+    problem_.clear();
+}
+
+void Preferences::write(bool wait) {
+    Database::WriteTurn turn(*db_, wait);
+    if (!turn.held()) return;
     Database::Transaction tx(*db_);
     if (cleared_) eraseAll_->run();
     for (const std::string& key : changed_) {
@@ -274,11 +355,20 @@ Preferences& prefs() {
     static DirectoryInputs inputs;
     if (store && inputs.current()) return *store;
     inputs.capture();
-    std::filesystem::path now = dataDirectoryPath();
+    std::filesystem::path now;
+    try {
+        now = dataDirectoryPath();
+    } catch (const StorageError&) {
+        // No data directory at all: opening the store below fails and says why.
+    }
     if (store && now == dir) return *store;
     store.reset();  // flushes what the old directory's store still holds
-    store = std::make_unique<Preferences>(dataDirectory() / "prefs.db");
     dir = now;
+    try {
+        store = std::make_unique<Preferences>(dataDirectory() / "prefs.db");
+    } catch (const StorageError& e) {
+        store = Preferences::inMemory(std::string("the save folder cannot be used (") + e.what() + ")");
+    }
     return *store;
 }
 

@@ -3,6 +3,7 @@
 // did.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,10 +28,14 @@ enum class PrefKind { Int, Float, String };
 // Use on the game thread.
 class Preferences {
   public:
-    // Opens (creating) the store at `file`. A file that is not a readable store is moved aside as
-    // "<file>.corrupt" with a warning in the log, and the store starts empty: losing preferences beats
-    // refusing to start the game.
+    // Opens (creating) the store at `file`. A file that is not a readable store (damaged, or another
+    // schema) is moved aside as "<file>.corrupt" with a warning in the log, and the store starts empty:
+    // losing preferences beats refusing to start the game. A store that cannot be opened for writing (a
+    // read-only or unusable folder, a lock held for good) keeps its values in memory for this run, read
+    // from the file where it can be read, and says why in problem().
     explicit Preferences(const std::filesystem::path& file);
+    // A store in memory only, for when even the data folder is unusable; `problem` says why.
+    static std::unique_ptr<Preferences> inMemory(std::string problem);
     ~Preferences();  // flushes what is left, best effort
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
@@ -52,15 +57,25 @@ class Preferences {
     void deleteKey(const std::string& key);
     void deleteAll();
 
-    // Writes the changes since the last flush in one transaction; does nothing when there are none. On
-    // failure (StorageError) nothing is written and the changes stay pending for the next flush.
+    // Writes the changes since the last flush in one transaction; does nothing when there are none. While
+    // the log is being copied back into the store (off this thread) the changes wait for the next flush
+    // rather than the frame for the copy. On failure (StorageError) nothing is written and the changes stay
+    // pending: flushes in the next kRetryDelay do nothing, so a store locked by another program never
+    // stalls frame after frame. The last flush, when the store closes, waits for its turn.
     void flush();
     bool dirty() const { return cleared_ || !changed_.empty(); }
+    // Why changes are not reaching the disk, in words for the player; empty while saving works.
+    const std::string& problem() const { return problem_; }
+    static constexpr std::chrono::milliseconds kRetryDelay{1000};
     const std::filesystem::path& path() const { return path_; }
 
   private:
     using Value = std::variant<int, float, std::string>;
+    Preferences() = default;
     void open();
+    void keepInMemory(const StorageError& why);
+    // The changes in one transaction; `wait` false leaves them pending while the log is being copied back.
+    void write(bool wait);
     void set(const std::string& key, Value value);
     const Value* find(const std::string& key) const;
 
@@ -68,13 +83,16 @@ class Preferences {
     std::unordered_map<std::string, Value> values_;
     std::unordered_set<std::string> changed_;  // set or deleted since the last flush
     bool cleared_ = false;                     // deleteAll since the last flush
+    std::string problem_;
+    std::chrono::steady_clock::time_point retryAt_{};
     // Declared after the values so the statements die before the connection.
     std::unique_ptr<Database> db_;
     std::optional<Statement> upsert_, erase_, eraseAll_;
 };
 
 // The process's store, in dataDirectory()/prefs.db. When the data directory changes (--data-dir, a test's
-// fresh XDG_DATA_HOME) the old store is flushed and the new one opened on the next call.
+// fresh XDG_DATA_HOME) the old store is flushed and the new one opened on the next call. Never throws: with
+// no usable data directory the store lives in memory and its problem() says why.
 Preferences& prefs();
 
 }  // namespace platform

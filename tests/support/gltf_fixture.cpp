@@ -199,8 +199,11 @@ std::string figureGlb() {
                 const uint32_t a = base + static_cast<uint32_t>(ring * sides + s),
                                bb = base + static_cast<uint32_t>(ring * sides + (s + 1) % sides),
                                c = a + sides, d = bb + sides;
-                idx.insert(idx.end(),
-                           {a, bb, c, bb, d, c, a, c, bb, bb, c, d});  // both sides: tubes go up or down
+                // Outward, (b - a) x (c - a): the ring's tangent crossed with the tube's direction.
+                if (to[1] >= from[1])
+                    idx.insert(idx.end(), {a, bb, c, bb, d, c});
+                else
+                    idx.insert(idx.end(), {a, c, bb, bb, c, d});
             }
     };
     for (int i = 0; i < kBones; ++i) {

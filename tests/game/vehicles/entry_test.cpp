@@ -2,7 +2,7 @@
 // the on-foot controls.
 #include <gtest/gtest.h>
 
-#include "game/player/player_stand_in.h"
+#include "game/player/third_person_character.h"
 #include "game/police/ai_vehicle.h"
 #include "game/vehicles/cam_far.h"
 #include "game/vehicles/drive_vehicle.h"
@@ -10,6 +10,7 @@
 #include "game/vehicles/game_ui.h"
 #include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
+#include "platform/audio/audio_source.h"
 #include "platform/input/input.h"
 #include "platform/kits/motion_blur.h"
 #include "platform/physics/collider.h"
@@ -36,10 +37,8 @@ class EntryTest : public game_testing::GameTest {
         prefs().setInt("testdriving", 1);
         scene("Yard", R"(
           {"name": "Ground", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 400]}]},
-          {"id": "player", "name": "Player", "tag": "Player", "layer": "Player", "position": [-8, 0, 0],
-           "components": [{"type": "Rigidbody", "isKinematic": true, "useGravity": false},
-                          {"type": "CapsuleCollider", "center": [0, 1, 0]}, {"type": "PlayerStandIn"},
-                          {"type": "DriveVehicle"}]},
+          {"id": "player", "name": "Player", "template": "Player/Player", "position": [-8, 0, 0],
+           "components": [{"type": "DriveVehicle"}]},
           {"id": "follow", "name": "Follow", "components": [{"type": "Camera"}]},
           {"id": "chase", "name": "Chase", "active": false,
            "components": [{"type": "Camera"}, {"type": "VehicleCamera"}, {"type": "CamFar"},
@@ -113,7 +112,8 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     EXPECT_LT(runUntil([&] { return seated(); }, 10), 10);
     frames(40);
     EXPECT_EQ(ai->vehicleStatus, VehicleStatus::Player);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Seat").transform().position()), 0.01f);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              0.01f);
     EXPECT_FALSE(car.getComponent<game::CarComponents>()->driving);
     EXPECT_TRUE(chase->isActiveAndEnabled());
     EXPECT_FALSE(object("Follow").activeSelf());
@@ -128,7 +128,8 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     GameControl::accelFwd = 1;
     seconds(3);
     EXPECT_GT(car.transform().position().z, 8);
-    EXPECT_LT(distance(player->transform().position(), object("Car/Seat").transform().position()), 0.05f);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              0.05f);
     EXPECT_GT(std::stoi(object("Hud/Dash/Speed").getComponent<Text>()->text), 20);
     EXPECT_NE(object("Hud/Dash/Gear").getComponent<Text>()->text, "N");
     GameControl::accelFwd = 0;
@@ -149,12 +150,74 @@ TEST_F(EntryTest, ACarIsEnteredThroughItsDoorDrivenAndLeftStandingUpright) {
     EXPECT_TRUE(object("Hud/Foot").activeSelf());
     EXPECT_FALSE(object("Hud/Veh").activeSelf());
     EXPECT_FALSE(object("Hud/Dash").activeSelf());
-    EXPECT_TRUE(player->getComponent<game::PlayerStandIn>()->enabled());
+    EXPECT_TRUE(player->getComponent<game::ThirdPersonCharacter>()->enabled()) << "walks again";
+    EXPECT_FALSE(player->getComponent<Rigidbody>()->isKinematic);
     // Left by the player, the car takes no input and stands still.
     GameControl::accelFwd = 1;
     Vec3 left = car.transform().position();
     seconds(2);
     EXPECT_LT(distance(car.transform().position(), left), 0.1f);
+}
+
+TEST_F(EntryTest, TheAIDriverIsThrownOutLimpAndGoneTenSecondsLater) {
+    for (bool cries : {true, false}) {
+        SCOPED_TRACE(cries ? "with cries" : "an empty cry list");
+        SceneObject& car = object("Car");
+        auto* seats = car.getComponent<game::CarComponents>();
+        SceneObject& body = engine().createObject("Driver", &car.transform());
+        auto& limb = body.addComponent<Rigidbody>();
+        limb.isKinematic = true;
+        auto& shape = body.addComponent<CapsuleCollider>();
+        shape.setEnabled(false);
+        body.addComponent<AudioSource>();
+        seats->driver = body.transform();
+        seats->driving = true;
+        seats->deathSoundClips.clear();
+        if (cries) seats->deathSoundClips.push_back(AssetRef<AudioClip>::load("clip:tone/300/0.5"));
+        frames(2);
+        EXPECT_LT(distance(body.transform().position(), object("Car/Visual/Seat").transform().position()),
+                  1e-3)
+            << "held in the seat";
+        walkToHandle("Car");
+        hub->drivingTimer = 0;
+        hub->GetInVehicle();
+        runUntil([&] { return !seats->driving; }, 10);
+        frames(1);
+        Ref<SceneObject> thrown = &body;
+        EXPECT_FALSE(seats->driver);
+        EXPECT_EQ(body.transform().parent(), nullptr);
+        EXPECT_FALSE(limb.isKinematic);
+        EXPECT_TRUE(shape.enabled());
+        EXPECT_EQ(body.getComponent<AudioSource>()->isPlaying(), cries);
+        seconds(9.5f);
+        EXPECT_TRUE(thrown);
+        seconds(1);
+        EXPECT_FALSE(thrown) << "gone after 10 s";
+        // Out again for the next round.
+        runUntil([&] { return seated(); }, 10);
+        frames(40);
+        hub->drivingTimer = 0;
+        hub->GetOutVehicle();
+        runUntil([&] { return !drive->gettingOnCar; }, 10);
+    }
+}
+
+TEST_F(EntryTest, AnInstantSeatSitsAtOnceAndLeavesAtTheHandle) {
+    object("Car/Handle").tag = "HandleTrigger2";
+    walkToHandle("Car");
+    hub->GetInVehicle();
+    frames(2);
+    EXPECT_TRUE(drive->gettingOnCar_inst);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Visual/Seat").transform().position()),
+              1e-3);
+    EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::Player);
+    hub->drivingTimer = 0;
+    hub->GetOutVehicle();
+    frames(2);
+    EXPECT_FALSE(drive->gettingOnCar_inst);
+    EXPECT_FALSE(drive->sitbool);
+    EXPECT_LT(distance(player->transform().position(), object("Car/Handle").transform().position()), 0.05f);
+    EXPECT_EQ(object("Car").getComponent<AIVehicle>()->vehicleStatus, VehicleStatus::EmptyOn);
 }
 
 TEST_F(EntryTest, KeyboardModeActsOnAFreshPressOfF) {

@@ -272,6 +272,33 @@ TEST_F(PhysicsTest, RaysHonourMasksTheIgnoreLayerAndTriggers) {
     EXPECT_EQ(platform::raycast({0, 0, 0}, {0, 0, 1}, 20)->collider->object().name, "Zone");
 }
 
+TEST_F(PhysicsTest, ShortRaysHitAVeryLargeSlabEverywhere) {
+    // The city's ground is one slab of 1.7 x 0.6 km; a walker's ground probe is 30 cm long. A slab turned a
+    // little, and one inside a body's compound, answer the same.
+    SceneObject& slab = object("Slab", {0, 19.5f, 380});
+    box(slab, {1700, 1, 600});
+    SceneObject& raft = object("Raft", {3000, 0, 0});
+    body(raft, 1000, true);
+    SceneObject& deck = object("Deck", {3000, 19.5f, 0}, &raft.transform());
+    box(deck, {1000, 1, 1000});
+    SceneObject& ramp = object("Ramp", {6000, 19.5f, 0});
+    ramp.transform().setEulerAngles({0, 30, 0});
+    box(ramp, {1000, 1, 1000});
+    const Vec3 points[] = {{0, 20, 380},           {0.3f, 20, 380.0027f}, {-737.65f, 20, 229.37f},
+                           {700, 20, 600},         {3000.3f, 20, 0.1f},   {3400, 20, -250},
+                           {6000.3f, 20, 0.0027f}, {6300, 20, 200}};
+    for (const Vec3& p : points) {
+        auto hit = world().raycast(p + Vec3{0, 0.1f, 0}, vec3::down, 0.3f);
+        ASSERT_TRUE(hit) << p.x << ", " << p.z;
+        EXPECT_NEAR(hit->distance, 0.1f, 1e-3f);
+        EXPECT_NEAR(hit->normal.y, 1, 1e-4f);
+        EXPECT_EQ(world().raycastAll(p + Vec3{0, 0.1f, 0}, vec3::down, 0.3f).size(), 1u);
+    }
+    // Nothing from inside the slab, and nothing past its edge.
+    EXPECT_FALSE(world().raycast({0, 19.8f, 380}, vec3::down, 0.3f));
+    EXPECT_FALSE(world().raycast({851, 20.1f, 380}, vec3::down, 0.3f));
+}
+
 TEST_F(PhysicsTest, OverlapSphereFindsTouchingCollidersInCreationOrder) {
     // Made in a shuffled spatial order; the answer follows creation order, not distance.
     SceneObject& far = object("Far", {3.4f, 0, 0});

@@ -229,4 +229,28 @@ TEST_F(ModelTest, ATemplateAddressesTheModelsNodesByPathAndMergesItsOwnChildrenO
     EXPECT_EQ(car.transform().find("Root")->object().tag, "Finish");
 }
 
+TEST_F(ModelTest, AClonedModelHasItsOwnNodesAndSkin) {
+    SceneObject& original = arm();
+    SceneObject& copy = clone(original, {5, 0, 0}, kIdentity);
+    int roots = 0;
+    for (Transform* c : copy.transform().children()) roots += c->object().name == "Root";
+    EXPECT_EQ(roots, 1);
+    auto* body = copy.transform().find("Body")->object().getComponent<MeshRenderer>();
+    ASSERT_TRUE(body->skinned());
+    EXPECT_EQ(body->sharedMaterial().key(), "mat:Test/Arm#0");
+    EXPECT_EQ(body->color(), Color(1, 0, 0, 1));
+    std::vector<Mat4> palette;
+    body->appendSkinPalette(palette);
+    // The copy's spine turns the copy's mesh alone.
+    copy.transform().find("Root/Hips/Spine")->localRotation =
+        glm::angleAxis(glm::radians(90.0f), vec3::forward);
+    std::vector<Mat4> turned;
+    body->appendSkinPalette(turned);
+    EXPECT_NE(turned[1], palette[1]);
+    std::vector<Mat4> originalPalette;
+    original.transform().find("Body")->object().getComponent<MeshRenderer>()->appendSkinPalette(
+        originalPalette);
+    EXPECT_EQ(originalPalette[1], palette[1]);
+}
+
 }  // namespace

@@ -327,6 +327,31 @@ TEST_F(RenderImage, TheSunCastsShadowsAndTheSkyIsAGradient) {
     EXPECT_EQ(rs_->stats().shadowDrawCalls, 0);
 }
 
+TEST_F(RenderImage, FarAndTinyThingsAreNotDrawn) {
+    Camera& cam = camera({0, 0, 0});
+    cam.farClip = 1000;
+    cube({0, 0, 10}, Color::white());  // 12 triangles, always drawn
+    MeshRenderer& pebble = cube({1, 0, 200}, Color::white());
+    MeshRenderer& tower = cube({-5, 0, 150}, Color::white());
+    tower.transform().localScale = {10, 10, 10};
+    struct Case {
+        const char* what;
+        float pebbleSize;
+        bool fog;
+        int triangles;
+    };
+    for (const Case& c : {Case{"a 1 cm pebble at 200 m is under a pixel", 0.01f, false, 24},
+                          Case{"a 1 m box at 200 m is drawn", 1, false, 36},
+                          Case{"past linear fog's end nothing is drawn", 1, true, 12}}) {
+        pebble.transform().localScale = Vec3(c.pebbleSize);
+        RenderSettings::fog = c.fog;
+        RenderSettings::fogMode = FogMode::Linear;
+        RenderSettings::fogEndDistance = 100;
+        draw();
+        EXPECT_EQ(rs_->stats().triangles, c.triangles) << c.what;
+    }
+}
+
 TEST_F(RenderImage, UiTextsAndPlainPanelsShareOneDraw) {
     SceneObject& canvas = pixelCanvas();
     for (int i = 0; i < 6; ++i) {

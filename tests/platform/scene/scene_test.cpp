@@ -158,7 +158,7 @@ TEST_F(SceneTest, AdditiveLoadArrivesOnTheGameThreadAndUnloadsAlone) {
 TEST_F(SceneTest, TemplatesOverrideAndKeepTheirOwnIds) {
     write("resources/Car/Test.json", R"({"id": "root", "name": "Car", "tag": "Vehicle",
         "components": [{"type": "Probe", "money": 5, "friendObject": "#wheel"}],
-        "children": [{"id": "wheel", "name": "Wheel"}]})");
+        "children": [{"id": "wheel", "name": "Wheel", "components": [{"type": "Probe", "friendObject": "#root"}]}]})");
     scene("Lot", R"({"id": "a", "template": "Car/Test", "name": "CarA", "position": [10, 0, 0],
                      "components": [{"type": "Probe", "money": 7}]},
                     {"id": "b", "template": "Car/Test", "name": "CarB"},
@@ -174,6 +174,9 @@ TEST_F(SceneTest, TemplatesOverrideAndKeepTheirOwnIds) {
     EXPECT_EQ(a->getComponent<Probe>()->friendObject.get(), engine().find("CarA/Wheel"));
     EXPECT_EQ(b->getComponent<Probe>()->friendObject.get(), engine().find("CarB/Wheel"));
     EXPECT_EQ(engine().find("Owner")->getComponent<Probe>()->friendObject.get(), engine().find("CarB/Wheel"));
+    // Inside its template the root answers to its own id, whatever the scene calls it.
+    EXPECT_EQ(engine().find("CarA/Wheel")->getComponent<Probe>()->friendObject.get(), a);
+    EXPECT_EQ(engine().find("CarB/Wheel")->getComponent<Probe>()->friendObject.get(), b);
 
     SceneObject& spawned = instantiate("Car/Test", {0, 0, 50}, euler({0, 90, 0}));
     EXPECT_EQ(spawned.transform().position(), Vec3(0, 0, 50));

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "platform/storage/data_directory.h"
 #include "tests/support/engine_fixture.h"
@@ -225,14 +227,97 @@ TEST_F(PreferencesTest, KillRightAfterFlushKeepsIt) {
 }
 
 TEST_F(PreferencesTest, CorruptStoreIsMovedAsideAndStartsEmpty) {
-    std::ofstream(file(), std::ios::binary) << std::string(8192, '\x5a');
+    for (bool otherSchema : {false, true}) {
+        SCOPED_TRACE(otherSchema ? "a store of another schema" : "damaged bytes");
+        std::filesystem::remove(file().string() + ".corrupt");
+        if (otherSchema) {
+            std::filesystem::remove(file());
+            Database(file()).exec("CREATE TABLE prefs (name TEXT, number INTEGER)");
+        } else {
+            std::ofstream(file(), std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
+        }
+        engine().log().clear();
+        Preferences p(file());
+        EXPECT_TRUE(p.keys().empty());
+        p.setInt("x", 1);
+        p.flush();
+        EXPECT_TRUE(std::filesystem::exists(file().string() + ".corrupt"));
+        EXPECT_TRUE(engine().log().contains("moved it to"));
+        EXPECT_EQ(Preferences(file()).getInt("x"), 1);
+        EXPECT_EQ(p.problem(), "");
+    }
+}
+
+// Another program holding the store's lock fails a flush at once (not after a busy wait of seconds), the
+// flushes right after it do not try again, and the changes go once the lock is free.
+TEST_F(PreferencesTest, LockedStoreFailsFastAndCatchesUpLater) {
     Preferences p(file());
-    EXPECT_TRUE(p.keys().empty());
-    p.setInt("x", 1);
+    p.setInt("money", 5);
     p.flush();
-    EXPECT_TRUE(std::filesystem::exists(file().string() + ".corrupt"));
-    EXPECT_TRUE(engine().log().contains("moved it to"));
-    EXPECT_EQ(Preferences(file()).getInt("x"), 1);
+    auto other = std::make_unique<Database>(file());
+    auto lock = std::make_unique<Database::Transaction>(*other);
+    other->run("INSERT INTO prefs (key, kind, value) VALUES ('held', 'int', 1)");
+    p.setInt("money", 6);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(p.flush(), platform::StorageError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_NE(p.problem().find("another program is holding the save file"), std::string::npos) << p.problem();
+    EXPECT_NO_THROW(p.flush());  // within the retry delay: not tried
+    EXPECT_TRUE(p.dirty());
+    lock->commit();
+    lock.reset();
+    other.reset();
+    std::this_thread::sleep_for(Preferences::kRetryDelay + std::chrono::milliseconds(50));
+    p.flush();
+    EXPECT_FALSE(p.dirty());
+    EXPECT_EQ(p.problem(), "");
+    EXPECT_EQ(Preferences(file()).getInt("money"), 6);
+}
+
+// The log is copied back by a worker and starts over, so it stays small however long the game plays, and
+// every change still reaches the store (a flush that meets the copy leaves its changes for the next).
+TEST_F(PreferencesTest, LogIsCopiedBackOffTheFrameAndStaysBounded) {
+    Preferences p(file());
+    const std::filesystem::path wal = file().string() + "-wal";
+    std::uintmax_t largest = 0;
+    for (int i = 1; i <= 6000; ++i) {
+        p.setInt("money", i);
+        p.setString("name", std::to_string(i));
+        p.flush();
+        largest = std::max(largest, std::filesystem::file_size(wal));
+    }
+    for (int tries = 0; p.dirty() && tries < 1000; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p.flush();
+    }
+    EXPECT_FALSE(p.dirty());
+    EXPECT_LT(largest, 16u << 20) << "copied back every ~1000 pages, it stays near 4 MB";
+    Preferences again(file());
+    EXPECT_EQ(again.getInt("money"), 6000);
+    EXPECT_EQ(again.getString("name"), "6000");
+}
+
+// A store that cannot be written keeps the game's values in memory for the run and says why; so does the
+// process store when the data folder itself is unusable.
+TEST_F(PreferencesTest, UnusableStoreOrFolderKeepsValuesInMemoryAndSaysWhy) {
+    std::filesystem::create_directories(file());  // a folder where the store should be
+    Preferences p(file());
+    EXPECT_NE(p.problem().find("the save folder cannot be used"), std::string::npos) << p.problem();
+    p.setInt("money", 800);
+    EXPECT_NO_THROW(p.flush());
+    EXPECT_EQ(p.getInt("money"), 800);
+
+    testing_support::TempDir scratch;
+    const auto notAFolder = scratch.path() / "file";
+    std::ofstream(notAFolder) << "x";
+    platform::setDataDirectory(notAFolder);
+    Preferences& store = platform::prefs();
+    EXPECT_NE(store.problem().find("the save folder cannot be used"), std::string::npos) << store.problem();
+    store.setInt("gem", 3);
+    EXPECT_NO_THROW(store.flush());
+    EXPECT_EQ(platform::prefs().getInt("gem"), 3);
+    platform::setDataDirectory({});
+    EXPECT_EQ(platform::prefs().problem(), "");
 }
 
 TEST_F(PreferencesTest, DataDirectoryResolvesOverrideThenXdgThenHomeAndIsCreated) {

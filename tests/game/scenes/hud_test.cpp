@@ -1,0 +1,140 @@
+// Every shipped scene's HUD as a person meets it: each text readable over what lies behind it, and the
+// banner advertisement's strip free of controls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/core/content.h"
+#include "platform/services/services.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/pointer_controls.h"
+#include "tests/game/game_test.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string> shippedScenes() {
+    auto city = content().find("scenes/City.scene.json");
+    std::vector<std::string> names;
+    for (auto& f : std::filesystem::directory_iterator(city->parent_path())) {
+        std::string n = f.path().filename().string();
+        if (n.ends_with(".scene.json")) names.push_back(n.substr(0, n.size() - 11));
+    }
+    // The loading scene goes last: the city it loads in the background would replace the next one.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return (a == "ToCity") != (b == "ToCity") ? b == "ToCity" : a < b;
+    });
+    return names;
+}
+
+// Relative luminance of an sRGB colour.
+float luminance(Vec3 c) {
+    auto lin = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+}
+
+float contrast(Vec3 a, Vec3 b) {
+    float la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Vec3 over(const Color& top, Vec3 below) { return Vec3{top.r, top.g, top.b} * top.a + below * (1 - top.a); }
+
+// The text over the plates of its own object and its ancestors, laid on a world that may be as dark or as
+// bright as it likes: the worse of the two.
+float worstContrast(const Text& text) {
+    std::vector<const Image*> plates;
+    for (const Transform* t = &text.transform(); t; t = t->parent())
+        if (const Image* image = t->object().getComponent<Image>(); image && image->enabled())
+            plates.push_back(image);
+    float worst = INFINITY;
+    for (Vec3 world : {Vec3{0}, Vec3{1}}) {
+        Vec3 back = world;
+        for (auto it = plates.rbegin(); it != plates.rend(); ++it) back = over((*it)->color, back);
+        worst = std::min(worst, contrast(over(text.color, back), back));
+    }
+    return worst;
+}
+
+std::string pathOf(const SceneObject& o) {
+    std::string p = o.name;
+    for (const Transform* t = o.transform().parent(); t; t = t->parent()) p = t->object().name + "/" + p;
+    return p;
+}
+
+bool overlap(const Rect& a, const Rect& b) {
+    const Rect i = a.intersect(b);
+    return i.width > 0 && i.height > 0;
+}
+
+class HudTest : public game_testing::GameTest {};
+
+TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
+    std::vector<std::string> faults;
+    int checked = 0;
+    for (const std::string& name : shippedScenes()) {
+        load(name);
+        frames(2);
+        ASSERT_EQ(activeScene(), name);
+        for (Text* text : engine().findObjectsOfType<Text>(true)) {
+            if (text->object().sceneHandle() != engine().activeScene()) continue;
+            ++checked;
+            float ratio = worstContrast(*text);
+            if (ratio < 4.5f)
+                faults.push_back(name + ": " + pathOf(text->object()) + " \"" + text->text + "\" " +
+                                 std::to_string(ratio) + ":1");
+        }
+    }
+    EXPECT_GT(checked, 50);
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << all;
+}
+
+TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
+    std::string error;
+    ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
+    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+    std::vector<std::string> faults;
+    int bannered = 0;
+    for (const std::string& name : shippedScenes()) {
+        load(name);
+        seconds(1);
+        for (Vec2 size : screens) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            SceneObject* banner = engine().find("ServicesScreen/Banner");
+            if (!banner || !banner->activeInHierarchy()) continue;
+            ++bannered;
+            const Rect strip = screenRectOf(*banner);
+            std::vector<const SceneObject*> controls;
+            for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
+                // The look pad lies under every control on purpose: the banner may cover part of it.
+                if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
+                if (control->object().sceneHandle() == engine().activeScene())
+                    controls.push_back(&control->object());
+            }
+            const std::string at =
+                name + " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const Rect r = screenRectOf(*controls[i]);
+                if (overlap(strip, r))
+                    faults.push_back(at + ": " + pathOf(*controls[i]) + " under the banner");
+                // Nor does one control lie over another, where a thumb would press both or the wrong one.
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    if (overlap(r, screenRectOf(*controls[j])))
+                        faults.push_back(at + ": " + pathOf(*controls[i]) + " over " + pathOf(*controls[j]));
+            }
+        }
+    }
+    EXPECT_GT(bannered, 0) << "no scene showed a banner";
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
+}
+
+}  // namespace
