@@ -3,6 +3,8 @@
 #include "game/police/ai_character_control.h"
 #include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
+#include "game/police/police_object.h"
+#include "game/police/police_system.h"
 #include "game/police/road_graph.h"
 #include "game/police/traffic_spawner.h"
 
@@ -21,7 +23,10 @@ void registerPoliceTypes() {
     r.add<CreateAI>("CreateAI");
     r.add<TrafficDespawner>("TrafficDespawner");
     r.add<AICharacterControl>("AICharacterControl");
+    r.add<PoliceSystem>("PoliceSystem");
+    r.add<PoliceObject>("PoliceObject");
     r.addResetHook(AIContoller::resetStatics);
+    r.addResetHook(PoliceObject::resetStatics);
 }
 
 }  // namespace game
