@@ -1,8 +1,12 @@
 #include "game/police/register_police.h"
 
+#include "game/police/ai_character_control.h"
 #include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
+#include "game/police/police_object.h"
+#include "game/police/police_system.h"
 #include "game/police/road_graph.h"
+#include "game/police/traffic_spawner.h"
 
 namespace game {
 
@@ -16,7 +20,13 @@ void registerPoliceTypes() {
     r.add<TrafficLight>("TrafficLight");
     r.add<AIVehicle>("AIVehicle");
     r.add<AIContoller>("AIContoller");
+    r.add<CreateAI>("CreateAI");
+    r.add<TrafficDespawner>("TrafficDespawner");
+    r.add<AICharacterControl>("AICharacterControl");
+    r.add<PoliceSystem>("PoliceSystem");
+    r.add<PoliceObject>("PoliceObject");
     r.addResetHook(AIContoller::resetStatics);
+    r.addResetHook(PoliceObject::resetStatics);
 }
 
 }  // namespace game

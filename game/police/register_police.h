@@ -1,4 +1,4 @@
-// Registers the police and traffic components: the traffic AI's car state, the road graph and its lights.
+// Registers the police and traffic components: the road graph, its junction lights and the traffic AI.
 #pragma once
 
 namespace game {

@@ -10,7 +10,7 @@ const char* usageLine() {
            "[--seed N] [--frames N] [--size WxH] [--fullscreen] [--max-fps N] [--screenshot FILE] "
            "[--services "
            "desktop|scripted] "
-           "[--version] [--help]";
+           "[--memory MB] [--version] [--help]";
 }
 
 std::string helpText() {
@@ -30,6 +30,8 @@ std::string helpText() {
            "  --max-fps N          in a window, play at most N frames a second (default 60; 0: vsync only)\n"
            "  --screenshot FILE    write the last frame to FILE (PNG) before exiting\n"
            "  --services KIND      desktop (default) or scripted ad, games and notification services\n"
+           "  --memory MB          report MB megabytes of device memory to the game (pins the traffic "
+           "limits)\n"
            "  --version            print the version and exit\n"
            "  --help               print this help and exit (also -h)\n";
 }
@@ -93,6 +95,9 @@ ProgramOptions parseOptions(const std::vector<std::string>& args) {
             o.services = value();
             if (o.services != "desktop" && o.services != "scripted")
                 throw UsageError("--services is desktop or scripted, got \"" + o.services + "\"");
+        } else if (a == "--memory") {
+            o.memoryMB = number<int>(a, value());
+            if (*o.memoryMB <= 0) throw UsageError("--memory is a positive number of megabytes");
         } else if (a == "--version")
             o.version = true;
         else if (a == "--help" || a == "-h")

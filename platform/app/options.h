@@ -23,6 +23,7 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> screenshot;
     int maxFps = 60;  // windowed play; 0 leaves the frame rate to vsync alone
     std::string services = "desktop";
+    std::optional<int> memoryMB;  // the device memory the game is told; the machine's own when unset
     bool version = false;
     bool help = false;
 };

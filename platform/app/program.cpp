@@ -280,6 +280,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     engine.random().setSeed(o.seed);
     engine.device().setScreenSize(o.width, o.height);
     engine.device().setFullScreen(o.fullscreen);
+    if (o.memoryMB) engine.device().setMemoryMB(*o.memoryMB);
     // A script plays simulated frames of 1/60 s, so it runs headless wherever it is started.
     bool headless = o.headless || o.script || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
     if (headless) engine.log().echo = echoToStdout;

@@ -204,6 +204,12 @@ void ScriptRunner::execute(const std::string& line) {
         auto when = LocalDateTime::parse(t[1].text);
         if (!when) throw ScriptError("not a date and time: " + t[1].text);
         engine_.device().setNow(*when);
+    } else if (cmd == "memory") {
+        need(2, "memory MB");
+        const Json& mb = t[1].value();
+        if (!mb.is_number_integer() || mb.get<long long>() <= 0 || mb.get<long long>() > 1 << 24)
+            throw ScriptError("memory needs a positive whole number of megabytes");
+        engine_.device().setMemoryMB(static_cast<int>(mb.get<long long>()));
     } else if (cmd == "load") {
         need(2, "load SCENE");
         SceneManager::of(engine_).loadScene(t[1].text);

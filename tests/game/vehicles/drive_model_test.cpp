@@ -197,6 +197,8 @@ TEST_F(DriveModelTest, OnlyThePlayersStatusTakesThePedals) {
         EXPECT_LT(kmh(), 0.5f) << static_cast<int>(s);
         EXPECT_EQ(ai->AIActive, s == VehicleStatus::AI);
     }
+    ai->setEnabled(false);  // hold the AI's outputs where the test puts them
+    ai->AIBrake = false;
     ai->AIAccel = 1;  // the traffic AI's own pedal drives it
     seconds(2);
     EXPECT_GT(kmh(), 10);

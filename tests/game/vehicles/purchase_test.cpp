@@ -173,13 +173,15 @@ TEST_F(PurchaseTest, SummonsInFrontOfThePlayerAndMovesTheSameVehicle) {
     frames(1);
     EXPECT_EQ(phone->ob[0].get(), car);
     EXPECT_LT(distance(car->transform().position(), Vec3{-60, 0, -60} + expected), 0.05f);
-    // Destroyed, it is made anew.
+    // Destroyed, it is made anew (a new object may reuse the old one's memory: ask the handle, not the address).
+    platform::Ref<SceneObject> destroyed(car);
     engine().destroy(*car);
     frames(1);
+    ASSERT_FALSE(destroyed);
     phone->CallCar(0);
     frames(1);
     ASSERT_TRUE(phone->ob[0]);
-    EXPECT_NE(phone->ob[0].get(), car);
+    EXPECT_FALSE(destroyed);
 }
 
 TEST_F(PurchaseTest, AWallOnTheDiagonalBlocksTheSummonButNotOneAhead) {

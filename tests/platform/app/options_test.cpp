@@ -7,7 +7,7 @@ using namespace platform;
 TEST(OptionsTest, ReadsEveryOption) {
     ProgramOptions o = parseOptions({"--headless", "--scene", "City", "--data-dir", "/tmp/x", "--seed", "7",
                                      "--frames", "10", "--size", "800x600", "--fullscreen", "--services",
-                                     "scripted", "--max-fps", "30"});
+                                     "scripted", "--max-fps", "30", "--memory", "2048"});
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "City");
     EXPECT_EQ(o.dataDir->string(), "/tmp/x");
@@ -18,6 +18,7 @@ TEST(OptionsTest, ReadsEveryOption) {
     EXPECT_TRUE(o.fullscreen);
     EXPECT_EQ(o.services, "scripted");
     EXPECT_EQ(o.maxFps, 30);
+    EXPECT_EQ(o.memoryMB, 2048);
 }
 
 // Every option of the usage line has its own line of help.
@@ -44,6 +45,7 @@ TEST(OptionsTest, RefusesBadArguments) {
                                                            {"--content", "/no/such/folder"},
                                                            {"--data-dir", ""},
                                                            {"--max-fps", "-1"},
-                                                           {"--screenshot", ""}})
+                                                           {"--screenshot", ""},
+                                                           {"--memory", "0"}})
         EXPECT_THROW(parseOptions(args), UsageError) << args[0];
 }

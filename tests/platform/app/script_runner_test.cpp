@@ -77,6 +77,8 @@ TEST_F(ScriptRunnerTest, SetsFieldsAndCallsActions) {
     EXPECT_EQ(wallet->partner->money, 10);
     run("set static Time.timeScale 0");
     EXPECT_EQ(engine().time().timeScale, 0);
+    run("memory 1024");
+    EXPECT_EQ(engine().device().memoryMB(), 1024);
 }
 
 TEST_F(ScriptRunnerTest, WaitsInSimulatedFramesEvenWhenPaused) {
@@ -101,6 +103,8 @@ TEST_F(ScriptRunnerTest, FailuresSayWhatWasFound) {
              {"expect log contains \"Achiev gotten\"", "no line"},
              {"call Player:Wallet.Vanish", "no action \"Vanish\""},
              {"fly away", "unknown command \"fly\""},
+             {"memory 0", "memory needs a positive whole number"},
+             {"memory lots", "memory needs a positive whole number"},
              {"expect static Time.nothing == 1", "no static"},
              {"expect static Time. == 1", "a static is written Class.field, got Time."},
              {"wait 1e300", "wait needs seconds from 0 to 86400, got 1e300"},

@@ -1,0 +1,131 @@
+// The police game: each outcome settled once, 2 s later, never below 0; the arrest leaves for the station
+// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase.
+#include <gtest/gtest.h>
+
+#include "game/model/game_model.h"
+#include "game/police/ai_vehicle.h"
+#include "game/police/police_object.h"
+#include "game/police/police_system.h"
+#include "platform/audio/audio_source.h"
+#include "tests/game/game_test.h"
+
+using namespace platform;
+using game::AIVehicle;
+using game::PoliceObject;
+using game::PoliceSystem;
+
+namespace {
+
+class Police : public game_testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        scene("Street", R"(
+            {"name": "Ground", "layer": "Ground", "position": [0, -0.5, 0], "scale": [600, 1, 600],
+             "components": [{"type": "BoxCollider"}]},
+            {"name": "Store", "components": [{"type": "Save"}]},
+            {"id": "player", "name": "Player", "tag": "Player", "position": [0, 0, 0]},
+            {"name": "Traffic", "components": [{"type": "AIContoller", "showStatus": false,
+              "player": "#player:Transform"}]},
+            {"id": "station", "name": "Station", "active": false},
+            {"name": "PoliceManager", "components": [{"type": "PoliceObject",
+              "arrested": {"target": "#station", "action": "SetActive", "arg": true}}]})");
+        load("Street");
+        frames(1);
+        m = PoliceObject::manager.get();
+    }
+    void balance(int money, int gems) {
+        game::model().set(game::Key::money, money);
+        game::model().set(game::Key::gem, gems);
+    }
+    int money() { return game::model().facts().wallet.money; }
+    int gems() { return game::model().facts().wallet.gem; }
+    SceneObject& car(const std::string& path, Vec3 at, game::VehicleStatus status) {
+        SceneObject& c = instantiate(path, at);
+        c.getComponent<AIVehicle>()->vehicleStatus = status;
+        return c;
+    }
+    PoliceObject* m = nullptr;
+};
+
+TEST_F(Police, EachOutcomeIsSettledTwoSecondsLaterAndNeverBelowZero) {
+    struct Row {
+        const char* outcome;
+        void (PoliceObject::*settle)();
+        int money, gems, moneyAfter, gemsAfter;
+    };
+    const Row rows[] = {
+        {"escape", &PoliceObject::PaxarkextotPanel, 100, 5, 600, 15},
+        {"caught", &PoliceObject::Brnecir, 0, 0, 500, 10},
+        {"lost", &PoliceObject::PaxavMilicuc, 300, 15, 0, 5},
+        {"lost, exactly 10 gems", &PoliceObject::PaxavMilicuc, 900, 10, 400, 0},
+        {"arrest", &PoliceObject::HopBrnvar, 300, 15, 0, 0},
+        {"arrest, exactly 20 gems", &PoliceObject::HopBrnvar, 5000, 20, 4000, 0},
+    };
+    for (const Row& r : rows) {
+        m->ind = false;
+        balance(r.money, r.gems);
+        (m->*r.settle)();
+        frames(110);
+        EXPECT_EQ(money(), r.money) << r.outcome << ": settled before 2 s";
+        frames(15);
+        EXPECT_EQ(money(), r.moneyAfter) << r.outcome;
+        EXPECT_EQ(gems(), r.gemsAfter) << r.outcome;
+    }
+    // A second arrest in the same scene takes nothing.
+    balance(5000, 50);
+    m->PoliceHit(3);
+    frames(150);
+    EXPECT_EQ(money(), 5000);
+}
+
+TEST_F(Police, TheArrestLeavesForTheStationOnlyOnceTheFineIsCharged) {
+    balance(2500, 40);
+    m->PoliceHit(1);
+    m->PoliceHit(1);
+    EXPECT_FALSE(m->ind);
+    m->PoliceHit(1);
+    EXPECT_TRUE(m->ind);
+    frames(110);
+    EXPECT_FALSE(object("Station").activeSelf()) << "left before the fine";
+    frames(15);
+    EXPECT_TRUE(object("Station").activeSelf());
+    EXPECT_EQ(money(), 1500);
+    EXPECT_EQ(gems(), 20);
+}
+
+TEST_F(Police, ARamCallsOnlyPoliceWithin60AndTheEscapeIsPaidOnceAfterSwitchingCars) {
+    SceneObject& mine = car("Car/Chevrolet", {0, 1, 0}, game::VehicleStatus::Player);
+    SceneObject& near = car("CarsAI/Police", {40, 1, 0}, game::VehicleStatus::AI);
+    SceneObject& far = car("CarsAI/Police", {0, 1, 90}, game::VehicleStatus::AI);
+    frames(2);
+    mine.getComponent<PoliceSystem>()->CallPolices();
+    EXPECT_TRUE(near.getComponent<AIVehicle>()->chepe);
+    EXPECT_EQ(near.getComponent<AIVehicle>()->forwardSpeed, 4);
+    EXPECT_FALSE(far.getComponent<AIVehicle>()->chepe);
+    EXPECT_TRUE(near.getComponent<AudioSource>()->enabled()) << "no siren";
+    EXPECT_TRUE(m->PoliceFollow);
+
+    // The player changes cars mid-chase: both cars know of the chase.
+    SceneObject& other = car("Car/Chevrolet", {-10, 1, 0}, game::VehicleStatus::Player);
+    mine.getComponent<AIVehicle>()->vehicleStatus = game::VehicleStatus::EmptyOn;
+    frames(2);
+    EXPECT_TRUE(other.getComponent<PoliceSystem>()->milicagal);
+    balance(0, 0);
+    // The chaser falls more than 110 behind: it gives up, and the chase is escaped.
+    Ref<SceneObject> chaser(&near);
+    near.transform().setPosition({200, 1, 0});
+    frames(3);
+    EXPECT_FALSE(chaser);
+    EXPECT_FALSE(m->PoliceFollow);
+    frames(150);
+    EXPECT_EQ(money(), 500) << "the escape was not paid exactly once";
+    EXPECT_EQ(gems(), 10);
+}
+
+TEST(RamPoints, BySpeed) {
+    const std::pair<float, float> rows[] = {{0, 0.5f}, {0.5f, 0.5f}, {0.51f, 1}, {3, 1}, {3.01f, 2}, {40, 2}};
+    for (auto [speed, points] : rows) EXPECT_EQ(game::ramPoints(speed), points) << speed;
+}
+
+}  // namespace
