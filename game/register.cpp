@@ -18,9 +18,9 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();
-    registerPoliceTypes();
 }
 
 }  // namespace game

@@ -1,5 +1,6 @@
 #include "game/police/register_police.h"
 
+#include "game/police/ai_vehicle.h"
 #include "game/police/junctions.h"
 #include "game/police/road_graph.h"
 
@@ -13,6 +14,9 @@ void registerPoliceTypes() {
     r.add<VehiclePath>("VehiclePath");
     r.add<WaysControl>("WaysControl");
     r.add<TrafficLight>("TrafficLight");
+    r.add<AIVehicle>("AIVehicle");
+    r.add<AIContoller>("AIContoller");
+    r.addResetHook(AIContoller::resetStatics);
 }
 
 }  // namespace game

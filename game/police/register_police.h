@@ -1,4 +1,4 @@
-// Registers the police components: the road graph and its junction lights.
+// Registers the police and traffic components: the traffic AI's car state, the road graph and its lights.
 #pragma once
 
 namespace game {

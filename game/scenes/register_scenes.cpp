@@ -1,7 +1,6 @@
 #include "game/scenes/register_scenes.h"
 
 #include "game/scenes/aspect_ratio.h"
-#include "game/scenes/cam_far.h"
 #include "game/scenes/fps_display.h"
 #include "game/scenes/full_screen_option.h"
 #include "game/scenes/menu_script.h"
@@ -31,7 +30,6 @@ void registerScenesTypes() {
     r.add<FullScreenOption>("FullScreenOption");
     r.add<FPSdisplay>("FPSdisplay");
     r.add<TakeScreenshot>("TakeScreenshot");
-    r.add<CamFar>("CamFar");
     r.addResetHook([] { Aspect_ratio::ratio.reset(); });
 }
 

@@ -1,5 +1,7 @@
 #include "game/vehicles/game_control.h"
 
+#include "game/police/ai_vehicle.h"
+#include "game/vehicles/vehicle_camera.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 
@@ -19,10 +21,19 @@ void GameControl::awake() { manager = this; }
 void GameControl::start() {
     driving = false;
     model().reload();
+    if (AIContoller* traffic = AIContoller::manager.get(); traffic && traffic->vehicleCamera)
+        vehicleCamera = traffic->vehicleCamera->getComponent<VehicleCamera>();
 }
 
 void GameControl::update() {
     drivingTimer = platform::moveTowards(drivingTimer, 0, platform::engine().time().deltaTime);
+    // The desktop's F key is a finger on the get-in button while it shows, and on get-out while seated.
+    if (mode() == 2 && platform::input().getKeyDown("f")) {
+        if (driving)
+            GetOutVehicle();
+        else if (getInVehicle && getInVehicle->activeInHierarchy())
+            GetInVehicle();
+    }
 }
 
 void GameControl::GetInVehicle() {
@@ -52,8 +63,7 @@ void GameControl::GetOutVehicle2() {
 }
 
 void GameControl::CameraSwitch() {
-    // Nothing to advance until a chase camera is in the scene.
-    if (!vehicleCamera) return;
+    if (vehicleCamera) vehicleCamera->nextView();
 }
 
 void GameControl::Testpaneloff() {
@@ -79,12 +89,13 @@ std::optional<DriveInput> GameControl::driveInput() {
             return d;
         }
         case 2: {
+            platform::Input& in = platform::input();
             DriveInput d;
-            d.accel = accelFwd != 0 ? accelFwd : accelBack;
-            d.steerTarget = steerAmount;
+            d.accel = accelFwd != 0 ? accelFwd : accelBack != 0 ? accelBack : in.getAxis("Vertical");
+            d.steerTarget = steerAmount != 0 ? steerAmount : in.getAxis("Horizontal");
             d.steerStep = kTouchSteerStep;
-            d.brake = brake;
-            d.shift = shift;
+            d.brake = brake || in.getButton("Jump");
+            d.shift = shift || in.getKey("left shift") || in.getKey("right shift");
             return d;
         }
         default:
@@ -105,7 +116,7 @@ bool GameControl::writePlayerInput(VehicleInput& in) {
 EntryRequest GameControl::entryRequest() {
     switch (mode()) {
         case 1: {
-            bool f = platform::input().getKey("f");
+            bool f = platform::input().getKeyDown("f");
             return {f, f};
         }
         case 2:

@@ -11,6 +11,8 @@
 
 namespace game {
 
+class VehicleCamera;
+
 enum class ControlMode { simple = 1, touch = 2 };
 
 // Readers' contract. Nobody outside this file switches on the control mode: each reader calls the one
@@ -18,9 +20,12 @@ enum class ControlMode { simple = 1, touch = 2 };
 //   - Car and bike drive models, every physics step while player-driven: driveInput().
 //       simple: axis "Vertical", steering toward axis "Horizontal" by 0.1 a step, button "Jump" held, a shift
 //       key held. touch: accelFwd, or accelBack while accelFwd is 0; steering toward steerAmount by 0.07 a
-//       step; brake; shift.
-//   - Vehicle entry: entryRequest(). simple: the F key held asks both to get in and to get out. touch:
-//     driving true asks to get in, false to get out. The get-in button itself is the hub's getInVehicle.
+//       step; brake; shift. While no pedal or steering button is held the desktop's keys drive in touch mode
+//       too, as they walk.
+//   - Vehicle entry: entryRequest(). simple: a fresh press of the F key asks both to get in and to get out
+//     (held, it would seat and unseat in one frame). touch: driving true asks to get in, false to get out;
+//     the desktop's F key presses the get-in button while it shows and the get-out one while seated.
+//     The get-in button itself is the hub's getInVehicle.
 //   - Walking character and the horse: moveInput() (x right, y forward). simple: axes "Horizontal" and
 //     "Vertical". touch: joystick axes "HorizontalJoystick" and "VerticalJoystick".
 //     The walking character also calls takeJump() once a frame. simple: button "Jump" pressed this frame.
@@ -69,8 +74,8 @@ class GameControl : public platform::Component {
     ControlMode controlMode = ControlMode::simple;
     platform::Ref<platform::SceneObject> getInVehicle;
     platform::Ref<platform::SceneObject> getOutVehicle;
-    // The chase camera the camera-switch button advances; it comes with the chase camera itself.
-    platform::Ref<platform::Component> vehicleCamera;
+    // The chase camera the camera-switch button advances, from the traffic manager on start.
+    platform::Ref<VehicleCamera> vehicleCamera;
     float drivingTimer = 0;
 
     void awake() override;

@@ -68,6 +68,47 @@ void PhysicsWorld::Wheels::add(WheelCollider& w) {
 
 void PhysicsWorld::Wheels::remove(WheelCollider& w) { std::erase(list, &w); }
 
+namespace {
+
+// Bullet's ray against a convex shape converges only to within centimetres on a big box (a city's ground),
+// and a suspension turns that noise into hops and drift. A box hit is redone exactly, as a ray through the
+// box's slabs in its own frame.
+void exactBoxHit(RayClosest& ray, const btVector3& from, const btVector3& to) {
+    auto* box = dynamic_cast<const BoxCollider*>(ray.collider);
+    if (!box) return;
+    const Transform& t = box->transform();
+    const Quat rot = t.rotation();
+    const Vec3 scale = glm::abs(t.lossyScale());
+    const Vec3 half = glm::abs(box->size * scale) * 0.5f;
+    const Vec3 centre = t.position() + rot * (box->center * scale);
+    const Quat inv = glm::inverse(rot);
+    const Vec3 p = inv * (toVec(from) - centre);
+    const Vec3 d = inv * (toVec(to) - toVec(from));
+    float enter = 0, leave = 1;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-9f) {
+            if (std::abs(p[i]) > half[i]) return;
+            continue;
+        }
+        float a = (-half[i] - p[i]) / d[i], b = (half[i] - p[i]) / d[i];
+        if (a > b) std::swap(a, b);
+        if (a > enter) {
+            enter = a;
+            axis = i;
+        }
+        leave = std::min(leave, b);
+        if (enter > leave) return;
+    }
+    if (axis < 0) return;  // the ray starts inside: Bullet's answer stands
+    Vec3 n{0};
+    n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
+    ray.m_closestHitFraction = enter;
+    ray.normal = toBt(rot * n);
+}
+
+}  // namespace
+
 void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigidbody*>& bodies, float dt) {
     if (list.empty()) return;
     struct Contact {
@@ -101,6 +142,7 @@ void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigid
         RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
         rayTest(world, mount, to, ray);
         Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
+        if (c.hit) exactBoxHit(ray, mount, to);
         if (c.hit) {
             c.point = mount.lerp(to, ray.m_closestHitFraction);
             c.normal = ray.normal.normalized();

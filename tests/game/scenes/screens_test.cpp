@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "game/scenes/aspect_ratio.h"
-#include "game/scenes/cam_far.h"
 #include "game/scenes/fps_display.h"
 #include "game/scenes/full_screen_option.h"
 #include "game/scenes/menu_script.h"

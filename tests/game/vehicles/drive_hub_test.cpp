@@ -90,16 +90,21 @@ TEST_F(DriveHubTest, SimpleReadersTakeTheEngineAxesAndKeys) {
     EXPECT_FLOAT_EQ(d->steer(0), -0.1f);
     EXPECT_TRUE(d->brake);
     EXPECT_TRUE(d->shift);
-    EXPECT_TRUE(GameControl::entryRequest().getIn);
-    EXPECT_TRUE(GameControl::entryRequest().getOut);
+    // F held is no request: only the frame it goes down is, so a held key never seats and unseats at once.
+    EXPECT_FALSE(GameControl::entryRequest().getIn);
+    EXPECT_FALSE(GameControl::entryRequest().getOut);
     EXPECT_FLOAT_EQ(GameControl::moveInput()->y, 1);
     EXPECT_FALSE(GameControl::takeJump());  // held, not pressed this frame
     EXPECT_TRUE(GameControl::jump);         // the touch flag is left for a touch reader
     input().keyUp("space");
+    input().keyUp("f");
     frames(1);
     input().keyDown("space");
+    input().keyDown("f");
     frames(1);
     EXPECT_TRUE(GameControl::takeJump());
+    EXPECT_TRUE(GameControl::entryRequest().getIn);
+    EXPECT_TRUE(GameControl::entryRequest().getOut);
 }
 
 TEST_F(DriveHubTest, WithoutAValidModeOrHubReadersTakeNothing) {
@@ -169,10 +174,11 @@ TEST_F(DriveHubTest, OnlyVehiclesTriggerTheCourse) {
     for (const char* tag : {"Player", "Vehicle"}) {
         SCOPED_TRACE(tag);
         car.tag = tag;
-        car.transform().setPosition({0, 1, 14});
+        // Put down just short of the first cone and rolled through it.
+        car.transform().setPosition({0, 1.2f, 17});
         frames(1);
-        car.getComponent<Rigidbody>()->setVelocity({0, 0, 10});
-        seconds(1.5f);
+        car.getComponent<Rigidbody>()->setVelocity({0, 0, 14});
+        seconds(1);
         EXPECT_GT(car.transform().position().z, 21);
         EXPECT_EQ(game::TestDriveControl::mistake, std::string(tag) == "Vehicle" ? 1 : 0);
     }

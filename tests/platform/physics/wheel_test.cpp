@@ -137,6 +137,26 @@ TEST_F(WheelTest, DestroyedCarLeavesNoWheelBehind) {
     }
 }
 
+// A city's ground is one big box, scaled, far from the origin: the suspension reads it as precisely as a
+// small one, so a car neither hops at rest nor wanders off a straight line.
+TEST_F(WheelTest, ACitySizedGroundHoldsTheCarAsSteadily) {
+    SceneObject& g = object("Ground", {0, 19.5f, 380});
+    g.transform().localScale = {1700, 1, 600};
+    box(g, {1, 1, 1});
+    TestCar car = makeCar({-735, 20.9f, 232});
+    steps(150);
+    float minY = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < 50; ++i) {
+        steps(1);
+        minY = std::min(minY, car.root->transform().position().y);
+        maxY = std::max(maxY, car.root->transform().position().y);
+    }
+    EXPECT_LT(maxY - minY, 0.002f);
+    car.drive(600);
+    runWhile([&] { return car.speedKmh() < 50; }, 30);
+    EXPECT_LT(std::abs(car.root->transform().position().x + 735), 0.5f);
+}
+
 TEST_F(WheelTest, AcceleratesBrakesAndCircles) {
     ground();
     TestCar car = makeCar({0, 0.8f, 0});
