@@ -1,5 +1,6 @@
 #include "game/player/register_player.h"
 
+#include "game/player/heli.h"
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
 
@@ -13,6 +14,10 @@ void registerPlayerTypes() {
     r.add<ChangeCamera>("ChangeCamera");
     r.add<ThirdPersonCharacter>("ThirdPersonCharacter");
     r.add<ThirdPersonUserControl>("ThirdPersonUserControl");
+    r.add<Heli>("Heli");
+    r.add<HeliCamera>("HeliCamera");
+    r.add<HeliStation>("HeliStation");
+    r.addResetHook(Heli::resetStatics);
 }
 
 }  // namespace game
