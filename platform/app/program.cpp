@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 #include "platform/animation/register_animation.h"
 #include "platform/app/options.h"
 #include "platform/app/saving_notice.h"
 #include "platform/app/script_runner.h"
+#include "platform/app/soak_bot.h"
 #include "platform/app/window_runner.h"
+#include "platform/app/world_state.h"
 #include "platform/audio/audio_system.h"
 #include "platform/audio/register_audio.h"
 #include "platform/core/content.h"
@@ -66,8 +69,49 @@ Json prefValue(const std::string& key) {
     return Json();
 }
 
-// Commands a script reaches through the engine modules.
+}  // namespace
+
 void addModuleCommands(ScriptRunner& runner, Engine& engine) {
+    // soak SECONDS [simulated] [SCENE ...]: the random player; fails when the heap grew by 5% or more.
+    runner.addCommand("soak", [&engine](const std::vector<ScriptToken>& t) {
+        Json seconds = t.empty() ? Json() : t[0].value();
+        if (!seconds.is_number() || seconds.get<double>() <= 0)
+            throw ScriptError("expected: soak SECONDS [simulated] [SCENE ...]");
+        SoakOptions o;
+        o.seconds = seconds.get<double>();
+        o.seed = engine.random().seed();
+        size_t next = 1;
+        if (t.size() > 1 && t[1].text == "simulated") {
+            o.simulated = true;
+            ++next;
+        }
+        for (size_t i = next; i < t.size(); ++i) o.scenes.push_back(t[i].text);
+        SoakReport r = runSoak(
+            engine, [&engine] { engine.runFrame(kScriptFrame); }, o);
+        engine.log().write(LogLevel::Info, r.summary());
+        // A simulated run is for comparing two runs; the heap is judged by the clock's soak.
+        if (!o.simulated && r.growth() >= 0.05) throw ScriptError("the heap grew: " + r.summary());
+    });
+    // state write FILE | state expect FILE: the world's state, to compare two runs of one play.
+    runner.addCommand("state", [&engine](const std::vector<ScriptToken>& t) {
+        if (t.size() != 2 || (t[0].text != "write" && t[0].text != "expect"))
+            throw ScriptError("expected: state write FILE, or state expect FILE");
+        std::vector<std::string> now = worldState(engine);
+        engine.log().write(LogLevel::Info,
+                           fmt::format("state: {} lines, hash {:016x}", now.size(), worldStateHash(now)));
+        if (t[0].text == "write") {
+            std::ofstream out(t[1].text);
+            for (const std::string& line : now) out << line << "\n";
+            if (!out) throw ScriptError("cannot write " + t[1].text);
+            return;
+        }
+        std::ifstream in(t[1].text);
+        if (!in) throw ScriptError("cannot read " + t[1].text);
+        std::vector<std::string> before;
+        for (std::string line; std::getline(in, line);) before.push_back(line);
+        if (auto d = firstDifference(before, now))
+            throw ScriptError("the state differs from " + t[1].text + ": " + *d);
+    });
     runner.addCommand("screenshot", [&engine](const std::vector<ScriptToken>& t) {
         if (t.size() != 1) throw ScriptError("expected: screenshot FILE.png");
         if (!takeScreenshot(engine, t[0].text))
@@ -143,6 +187,8 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
         return "found " + (actual.is_null() ? std::string("no such key") : actual.dump());
     });
 }
+
+namespace {
 
 int runHeadless(Engine& engine, const ProgramOptions& o) {
     SceneManager::of(engine).setWaitForParses(true);

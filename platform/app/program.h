@@ -13,6 +13,10 @@ class Engine;
 // Creates the engine's servers in the order their frame hooks must run.
 void addEngineSystems(Engine& engine);
 
+class ScriptRunner;
+// The script commands that reach the engine modules (keys, taps, preferences, services, screenshots).
+void addModuleCommands(ScriptRunner& runner, Engine& engine);
+
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame);
 
 }  // namespace platform

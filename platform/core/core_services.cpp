@@ -69,6 +69,7 @@ float Random::value() {
 void Log::write(LogLevel level, std::string line) {
     if (echo) echo(level, line);
     lines_.push_back(std::move(line));
+    if (lines_.size() > kKeptLines) lines_.pop_front();
 }
 
 bool Log::contains(std::string_view text) const {

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,11 @@ enum class LogLevel { Info, Warning, Error };
 
 class Log {
 public:
+    // Only the latest lines are kept, so hours of play do not grow the log without end.
+    static constexpr size_t kKeptLines = 1000;
+
     void write(LogLevel level, std::string line);
-    const std::vector<std::string>& lines() const { return lines_; }
+    const std::deque<std::string>& lines() const { return lines_; }
     bool contains(std::string_view text) const;
     int count(std::string_view text) const;
     void clear() { lines_.clear(); }
@@ -23,7 +27,7 @@ public:
     std::function<void(LogLevel, const std::string&)> echo;
 
 private:
-    std::vector<std::string> lines_;
+    std::deque<std::string> lines_;
 };
 
 Log& logger();

@@ -38,9 +38,12 @@ class Reader {
         std::vector<uint32_t> out(a->count * static_cast<size_t>(components));
         const int size = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a->componentType));
         for (size_t e = 0; e < a->count; ++e)
-            for (int c = 0; c < components; ++c)
-                out[e * static_cast<size_t>(components) + static_cast<size_t>(c)] = static_cast<uint32_t>(
-                    number(base + e * stride + static_cast<size_t>(c * size), a->componentType, false));
+            for (int c = 0; c < components; ++c) {
+                // Read as the integers they are: through a float, large indices would round (or overflow).
+                int64_t v = integer(base + e * stride + static_cast<size_t>(c * size), a->componentType);
+                if (v < 0) fail(what + ": negative value " + std::to_string(v));
+                out[e * static_cast<size_t>(components) + static_cast<size_t>(c)] = static_cast<uint32_t>(v);
+            }
         return out;
     }
 
@@ -83,6 +86,27 @@ class Reader {
         return {&a, b.data.data() + v.byteOffset + a.byteOffset, stride};
     }
 
+    static int64_t integer(const uint8_t* p, int type) {
+        auto get = [p]<class T>(T) {
+            T v;
+            std::memcpy(&v, p, sizeof v);
+            return static_cast<int64_t>(v);
+        };
+        switch (type) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+                return get(uint8_t{});
+            case TINYGLTF_COMPONENT_TYPE_BYTE:
+                return get(int8_t{});
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return get(uint16_t{});
+            case TINYGLTF_COMPONENT_TYPE_SHORT:
+                return get(int16_t{});
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+                return get(uint32_t{});
+            default:
+                return 0;
+        }
+    }
     static float number(const uint8_t* p, int type, bool normalized) {
         auto get = [p]<class T>(T) {
             T v;

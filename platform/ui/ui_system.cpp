@@ -328,8 +328,9 @@ std::vector<UiDrawItem> UiSystem::buildDrawList() const {
         auto visit = [&](SceneObject& o, const Parts& parts, const Rect& r, const Rect& clip) {
             if (!parts.anyGraphic || clip.width <= 0 || clip.height <= 0) return;  // nothing, or clipped away
             const Color tint = parts.receiver ? parts.receiver->tint() : Color::white();
-            for (const auto& component : o.components()) {
-                const Graphic* g = asGraphic(component.get(), typeid(*component));
+            for (const auto& owned : o.components()) {
+                Component& component = *owned;
+                const Graphic* g = asGraphic(&component, typeid(component));
                 // Invisible touch zones draw nothing.
                 if (!g || !g->enabled() || g->color.a * tint.a <= 0) continue;
                 UiDrawItem item;

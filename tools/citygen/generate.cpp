@@ -338,7 +338,10 @@ class Generator {
                       {0, dh + 0.25f, 0}, n, kConcrete);
         m.detail.quad(door + n * 0.08f - along * (doorWidth / 2), along * doorWidth, {0, dh, 0}, n, kDoor);
         if (height > 10 && rng_.value() < 0.5f) {  // a box of machinery on bigger roofs
-            Vec2 cc = r.center() + Vec2(rng_.range(-2, 2), rng_.range(-2, 2));
+            // Two draws in one call's arguments come in whichever order the compiler picks: sequence them.
+            const float dy = rng_.range(-2, 2);
+            const float dx = rng_.range(-2, 2);
+            Vec2 cc = r.center() + Vec2(dx, dy);
             m.detail.box({cc.x - 1.5f, hi.y, cc.y - 1}, {cc.x + 1.5f, hi.y + 1.8f, cc.y + 1}, kConcrete);
         }
         Json o = object(name, {r.center().x, base + height / 2, r.center().y});

@@ -114,6 +114,13 @@ TEST_F(AdTest, InterstitialPrefersTheDisplayNetworkAndVideoPrefersTheVideoNetwor
     service("video.video ready false");
     ad().AdVideo();
     EXPECT_EQ(engine().log().count("service: display.interstitial.show"), 2);
+    service("display.interstitial loaded false");  // the replacement requested on close finds no fill
+    service("display.interstitial close");
+    service("video.video ready true");
+    frames(2);
+    ad().AdInterstitial();
+    EXPECT_EQ(engine().log().count("service: display.interstitial.show"), 2);
+    EXPECT_EQ(engine().log().count("service: video.show placement=video"), videos + 2);
 }
 
 TEST_F(AdTest, FacadeLivesAcrossLoadsAndStoreButtonsReachIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/state/save.h"
+#include "platform/animation/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/ui/graphics.h"
 #include "tests/game/game_test.h"
@@ -17,8 +18,10 @@ class SaveTest : public game_testing::GameTest {
     // A store with its two labels, coin sound and no-reward notice, as the city and the menu hold it.
     void store(const std::string& extra = "") {
         scene("Store", R"(
-            {"id": "money", "name": "Money", "components": [{"type": "Text"}]},
-            {"id": "gems", "name": "Gems", "components": [{"type": "Text"}]},
+            {"id": "money", "name": "Money", "components": [{"type": "Text"})" +
+                           labelAnimator + R"(]},
+            {"id": "gems", "name": "Gems", "components": [{"type": "Text"})" +
+                           labelAnimator + R"(]},
             {"id": "notice", "name": "NoReward"},
             {"id": "store", "name": "Store", "components": [
                 {"type": "AudioSource", "clip": "clip:tone/880/0.2", "playOnAwake": false},
@@ -28,6 +31,8 @@ class SaveTest : public game_testing::GameTest {
         load("Store");
     }
     Save& save() { return *Save::save; }
+    // Extra components of both balance labels, e.g. an animator.
+    std::string labelAnimator;
     std::string moneyLabel() { return component<Text>("Money").text; }
 };
 
@@ -137,6 +142,38 @@ TEST_F(SaveTest, RewardsPayAndSoundWhileTheFeedbackOperationsOnlySound) {
     EXPECT_TRUE(coin.isPlaying());
     EXPECT_EQ(save().money, 1500);
     EXPECT_EQ(save().gem, 0);
+}
+
+TEST_F(SaveTest, EachOperationAnimatesItsLabelsUpOrDown) {
+    write("animation/balance_label.json", R"({"format": "marrowvale-anim/1",
+        "parameters": [{"name": "plus", "type": "trigger"}, {"name": "minus", "type": "trigger"}],
+        "layers": [{"name": "Base Layer", "default": "Idle",
+            "states": [{"name": "Idle", "length": 1}, {"name": "Up", "length": 1}, {"name": "Down", "length": 1}],
+            "transitions": [{"from": "Idle", "to": "Up", "conditions": [{"parameter": "plus"}]},
+                            {"from": "Idle", "to": "Down", "conditions": [{"parameter": "minus"}]}]}]})");
+    labelAnimator = R"(, {"type": "Animator", "controller": "anim:balance_label"})";
+    store();
+    struct Case {
+        const char* name;
+        void (Save::*operation)();
+        const char* money;
+        const char* gems;
+    } cases[] = {{"RewardSucces", &Save::RewardSucces, "Up", "Idle"},
+                 {"plus_money_gem", &Save::plus_money_gem, "Up", "Up"},
+                 {"minus_money_gem", &Save::minus_money_gem, "Down", "Down"},
+                 {"plus_gem", &Save::plus_gem, "Idle", "Up"},
+                 {"minus_money", &Save::minus_money, "Down", "Idle"}};
+    auto& money = component<Animator>("Money");
+    auto& gems = component<Animator>("Gems");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Animator* a : {&money, &gems}) a->play("Idle", 0);
+        frames(1);
+        (save().*c.operation)();
+        frames(2);
+        EXPECT_EQ(money.currentStateName(), c.money);
+        EXPECT_EQ(gems.currentStateName(), c.gems);
+    }
 }
 
 TEST_F(SaveTest, NoRewardNoticeStaysOneSecondFromTheFirstShowing) {

@@ -184,6 +184,24 @@ TEST_F(DriveHubTest, OnlyVehiclesTriggerTheCourse) {
     }
 }
 
+TEST_F(DriveHubTest, ZonesHitWithinTwoSecondsCountOnce) {
+    auto* first = engine().find("Course/Kerb1")->getComponent<game::TestDriveControl>();
+    auto* second = engine().find("Course/Kerb2")->getComponent<game::TestDriveControl>();
+    struct Case {
+        float apart;
+        int counted;
+    } cases[] = {{1.5f, 1}, {2.5f, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apart);
+        game::TestDriveControl::resetStatics();
+        first->vehicleEntered();
+        seconds(c.apart);
+        second->vehicleEntered();
+        EXPECT_EQ(game::TestDriveControl::mistake, c.counted);
+        seconds(2.1f);  // the grace period of the last count runs out before the next case
+    }
+}
+
 TEST_F(DriveHubTest, AFinishAfterAFailureChangesNothingAndAZoneAtThreeCountsNoMore) {
     auto* zone = engine().find("Course/Kerb1")->getComponent<game::TestDriveControl>();
     auto* fin = engine().find("Course/Finish")->getComponent<game::TestDriveControl>();

@@ -115,6 +115,26 @@ TEST_F(LifecycleTest, DestructionIsDeferredAndEmptiesRefs) {
     EXPECT_EQ(engine().find("Doomed"), nullptr);
 }
 
+TEST_F(LifecycleTest, DestroyingATreeDisablesEveryComponentBeforeAnyIsDestroyed) {
+    SceneObject& root = engine().createObject("Root");
+    recorder(root, "a");
+    recorder(root, "b");
+    SceneObject& child = engine().createObject("Child", &root.transform());
+    recorder(child, "c");
+    frames(1);
+    calls.clear();
+    engine().destroy(root);
+    frames(1);
+    // Which hooks ran, in order, whoever they belong to.
+    std::vector<std::string> hooks;
+    for (const std::string& c : calls)
+        if (c.ends_with(".onDisable") || c.ends_with(".onDestroy"))
+            hooks.push_back(c.substr(c.find('.') + 1));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"onDisable", "onDisable", "onDisable", "onDestroy",
+                                               "onDestroy", "onDestroy"}))
+        << testing::PrintToString(calls);
+}
+
 TEST_F(LifecycleTest, DelayedDestructionWaitsForGameTime) {
     SceneObject& o = engine().createObject("Later");
     Ref<SceneObject> ref(&o);
@@ -135,6 +155,14 @@ TEST_F(LifecycleTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "g.update"), 2);
     EXPECT_TRUE(engine().log().contains("payout failed"));
     EXPECT_TRUE(engine().log().contains("Bank"));
+}
+
+TEST_F(LifecycleTest, TheLogKeepsOnlyItsLatestLines) {
+    Log log;
+    for (size_t i = 0; i < Log::kKeptLines + 5; ++i) log.write(LogLevel::Info, "line " + std::to_string(i));
+    EXPECT_EQ(log.lines().size(), Log::kKeptLines);
+    EXPECT_EQ(log.lines().front(), "line 5");
+    EXPECT_EQ(log.lines().back(), "line " + std::to_string(Log::kKeptLines + 4));
 }
 
 TEST_F(LifecycleTest, FindsByPathTagAndType) {

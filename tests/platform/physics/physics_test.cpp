@@ -214,8 +214,8 @@ TEST_F(PhysicsTest, DestroyingInsideACallbackIsDeferred) {
 // ---------------------------------------------------------------- queries
 
 TEST_F(PhysicsTest, RaysHonourMasksTheIgnoreLayerAndTriggers) {
-    // A row of walls along +z: Near (ignore-raycast layer), Zone (trigger), Car (Vehicle, child of a body),
-    // Wall.
+    // A row of walls along +z: Near (ignore-raycast layer), Zone (trigger), Car (a body whose children are
+    // Door on the Vehicle layer and Bumper behind it on another), Wall.
     auto wall = [&](const char* name, float z, int layer, bool trigger) -> SceneObject& {
         SceneObject& o = object(name, {0, 0, z});
         o.setLayer(layer);
@@ -230,6 +230,9 @@ TEST_F(PhysicsTest, RaysHonourMasksTheIgnoreLayerAndTriggers) {
     SceneObject& door = object("Door", {0, 0, 6}, &car.transform());
     door.setLayer(9);
     box(door, {4, 4, 0.5f});
+    SceneObject& bumper = object("Bumper", {0, 0, 7}, &car.transform());
+    bumper.setLayer(10);
+    box(bumper, {4, 4, 0.5f});
     wall("Wall", 8, 0, false);
 
     struct Case {
@@ -238,11 +241,13 @@ TEST_F(PhysicsTest, RaysHonourMasksTheIgnoreLayerAndTriggers) {
         const char* first;
         int all;
     };
-    const Case cases[] = {{kDefaultRaycastLayers, QueryTriggers::UseGlobal, "Zone", 3},
-                          {kDefaultRaycastLayers, QueryTriggers::Ignore, "Door", 2},
-                          {LayerMask{}, QueryTriggers::Ignore, "Near", 3},
-                          {LayerMask{1u << 9}, QueryTriggers::Collide, "Door", 1},
-                          {LayerMask{1u << 15}, QueryTriggers::Collide, nullptr, 0}};
+    const Case cases[] = {
+        {kDefaultRaycastLayers, QueryTriggers::UseGlobal, "Zone", 4},
+        {kDefaultRaycastLayers, QueryTriggers::Ignore, "Door", 3},
+        {LayerMask{}, QueryTriggers::Ignore, "Near", 4},
+        {LayerMask{1u << 9}, QueryTriggers::Collide, "Door", 1},
+        {LayerMask{1u << 10}, QueryTriggers::Collide, "Bumper", 1},  // past the nearer child
+        {LayerMask{1u << 15}, QueryTriggers::Collide, nullptr, 0}};
     for (const Case& c : cases) {
         auto hit = world().raycast({0, 0, 0}, {0, 0, 1}, 20, c.mask, c.triggers);
         auto all = world().raycastAll({0, 0, 0}, {0, 0, 1}, 20, c.mask, c.triggers);
@@ -456,7 +461,8 @@ TEST_F(PhysicsTest, RegisteredFieldsRoundTrip) {
         ASSERT_TRUE(t) << name;
         SceneObject& o = engine().createObject(name);
         auto made = t->create();
-        const std::type_info& dynamicType = typeid(*made);
+        const Component& madeRef = *made;
+        const std::type_info& dynamicType = typeid(madeRef);
         Component& c = o.attach(std::move(made), dynamicType);
         for (const FieldInfo& f : t->fields) {
             Json saved = f.access.save(&c);

@@ -29,11 +29,15 @@ struct Probe : Component {
     }
 };
 
+// A derived component, for references declared with the base type.
+struct LockedProbe : Probe {};
+
 class SceneTest : public testing_support::EngineTest {
   protected:
     void SetUp() override {
         EngineTest::SetUp();
         Registry::instance().add<Probe>("Probe");
+        Registry::instance().add<LockedProbe, Probe>("LockedProbe");
         content().addRoot(overlay.path());
     }
     void write(const std::string& relative, const std::string& text) {
@@ -69,6 +73,18 @@ TEST_F(SceneTest, LoadsObjectsWithReferencesResolvedBeforeAwake) {
     EXPECT_EQ(player->friendObject.get(), engine().find("Bank/Vault", true));
     EXPECT_EQ(player->friendProbe.get(), probe);
     EXPECT_EQ(scenes().activeSceneName(), "Town");
+}
+
+TEST_F(SceneTest, AReferenceToABaseTypeFindsADerivedComponent) {
+    scene("Town", R"(
+        {"id": "safe", "name": "Safe", "components": [{"type": "LockedProbe"}]},
+        {"name": "Plain", "components": [{"type": "Probe", "friendProbe": "#safe"}]},
+        {"name": "Named", "components": [{"type": "Probe", "friendProbe": "#safe:LockedProbe"}]})");
+    scenes().loadNow("Town");
+    Component* safe = engine().find("Safe")->getComponent<LockedProbe>();
+    ASSERT_NE(safe, nullptr);
+    EXPECT_EQ(engine().find("Plain")->getComponent<Probe>()->friendProbe.get(), safe);
+    EXPECT_EQ(engine().find("Named")->getComponent<Probe>()->friendProbe.get(), safe);
 }
 
 TEST_F(SceneTest, FaultyFilesAreRefusedWholeNamingWhereAndWhat) {

@@ -510,7 +510,8 @@ TEST_F(UiTest, EveryUiTypeRoundTripsItsFieldsAndRunsItsPlainActions) {
         ASSERT_NE(info, nullptr) << name;
         SceneObject& a = engine().createObject(std::string("A") + name);
         auto made = info->create();
-        const std::type_info& cpp = typeid(*made);
+        const Component& madeRef = *made;
+        const std::type_info& cpp = typeid(madeRef);
         Component& ca = a.attach(std::move(made), cpp);
         SceneObject& b = engine().createObject(std::string("B") + name);
         Component& cb = b.attach(info->create(), cpp);
