@@ -1,5 +1,6 @@
 #include "game/player/heli.h"
 
+#include "game/player/balloon.h"
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
 #include "game/vehicles/heli_movement.h"
@@ -214,6 +215,8 @@ bool tagged(const platform::Collider& c, const char* tag) {
 void HeliStation::onTriggerStay(platform::Collider& other) {
     if (tagged(other, "Helicop") && HeliTrigger)
         if (auto* h = HeliTrigger->getComponent<Heli>(); h && h->bul) show(GetOutButton, true);
+    if (tagged(other, "Ballon") && BallonTrigger)
+        if (auto* b = BallonTrigger->getComponent<MyController>(); b && b->sit) show(BallonOutButton, true);
 }
 
 void HeliStation::onTriggerExit(platform::Collider& other) {

@@ -1,5 +1,6 @@
 #include "game/player/register_player.h"
 
+#include "game/player/balloon.h"
 #include "game/player/heli.h"
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
@@ -17,6 +18,7 @@ void registerPlayerTypes() {
     r.add<Heli>("Heli");
     r.add<HeliCamera>("HeliCamera");
     r.add<HeliStation>("HeliStation");
+    r.add<MyController>("MyController");
     r.addResetHook(Heli::resetStatics);
 }
 
