@@ -8,8 +8,10 @@
 #include "game/scenes/register_scenes.h"
 #include "game/services/register_services.h"
 #include "game/state/register_state.h"
+#include "game/vehicles/game_control.h"
 #include "game/vehicles/register_vehicles.h"
 #include "platform/app/program.h"
+#include "platform/kits/horse.h"
 
 namespace game {
 
@@ -25,6 +27,8 @@ void registerAll() {
     registerAmbientTypes();
     registerMissionsTypes();
     registerFitnessTypes();
+    // The horse kit rides by the hub's control mode, as the walker does.
+    platform::HorseController::moveInput = &GameControl::moveInput;
 }
 
 }  // namespace game

@@ -1,6 +1,8 @@
 #include "game/player/register_player.h"
 
+#include "game/player/balloon.h"
 #include "game/player/change_clothes.h"
+#include "game/player/heli.h"
 #include "game/player/player_camera.h"
 #include "game/player/player_customization.h"
 #include "game/player/third_person_character.h"
@@ -19,6 +21,11 @@ void registerPlayerTypes() {
     r.add<Player_customization>("Player_customization");
     r.add<Player_rot>("Player_rot");
     r.add<PanelSlide>("PanelSlide");
+    r.add<Heli>("Heli");
+    r.add<HeliCamera>("HeliCamera");
+    r.add<HeliStation>("HeliStation");
+    r.add<MyController>("MyController");
+    r.addResetHook(Heli::resetStatics);
 }
 
 }  // namespace game

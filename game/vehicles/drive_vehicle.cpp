@@ -22,7 +22,7 @@ using platform::Vec3;
 namespace {
 
 // The walking motor and its input, whichever walker the player carries.
-constexpr const char* kWalkerTypes[] = {"ThirdPersonCharacter", "ThirdPersonUserControl", "PlayerStandIn"};
+constexpr const char* kWalkerTypes[] = {"ThirdPersonCharacter", "ThirdPersonUserControl"};
 
 void play(const platform::Ref<platform::AudioSource>& source) {
     if (source) source->play();

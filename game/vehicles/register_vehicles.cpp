@@ -7,6 +7,7 @@
 #include "game/vehicles/driving_exam.h"
 #include "game/vehicles/game_control.h"
 #include "game/vehicles/game_ui.h"
+#include "game/vehicles/heli_movement.h"
 #include "game/vehicles/phone_menu.h"
 #include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
@@ -41,6 +42,9 @@ void registerVehiclesTypes() {
     r.add<AddRig_hydrant>("AddRig_hydrant");
     r.add<DestroyObject>("DestroyObject");
     r.add<Destry2>("Destry2");
+    r.add<HeliMovementScript>("HeliMovementScript");
+    r.add<ElisaScript>("ElisaScript");
+    r.add<Explosion>("Explosion");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;

@@ -11,6 +11,7 @@
 namespace platform {
 
 bool HorseController::stop = true;
+std::function<std::optional<Vec2>()> HorseController::moveInput;
 
 namespace {
 Ref<HorseController> g_ridden;  // the horse that owns the stop flag while someone rides
@@ -136,8 +137,15 @@ void HorseController::update() {
     Input& in = input();
     // A horse without a rider takes no input.
     bool ridden = rider_ && rider_->mounted;
-    h_ = ridden ? readAxis(in, horizontalAxis, horizontalJoystick) : 0.0f;
-    v_ = ridden ? readAxis(in, verticalAxis, verticalJoystick) : 0.0f;
+    std::optional<Vec2> m = ridden && moveInput ? moveInput() : std::nullopt;
+    if (!ridden) {
+        h_ = v_ = 0;
+    } else if (m) {
+        h_ = m->x, v_ = m->y;
+    } else {
+        h_ = readAxis(in, horizontalAxis, horizontalJoystick);
+        v_ = readAxis(in, verticalAxis, verticalJoystick);
+    }
     std::erase_if(waters_, [](const Ref<Collider>& w) { return !w || !w->isActiveAndEnabled(); });
 
     // Swimming starts once the water is deep enough and ends a little shallower, so the shore does not

@@ -3,6 +3,8 @@
 // dismounts on the same virtual button, parenting the rider to the saddle and parking its body.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,11 @@ class HorseController final : public Component {
     Ref<Collider> mountZone;           // a trigger; a rider inside it may mount
     Vec3 dismountOffset{-1.2f, 0, 0};  // where the rider is put down, in the horse's axes
     Ref<Animator> animator;            // the horse's own; found on the object or below when empty
+
+    // Where a rider's movement comes from (x right, y forward), set by the game so the horse reads the same
+    // control mode as every other reader. Unset, or without an answer (a scene with no hub), the axes above
+    // are read, the stronger of the two.
+    static std::function<std::optional<Vec2>()> moveInput;
 
     // Published every frame.
     HorseGait gait = HorseGait::Idle;
