@@ -42,7 +42,7 @@ void CityFrame(benchmark::State& state) {
     spawner->max = 145;
     spawner->min = 0;
     for (int i = 0; i < 60 * 60 && (traffic->currentVehicles < traffic->maxVehicles ||
-                                     traffic->currentHumans < traffic->maxHumans);
+                                    traffic->currentHumans < traffic->maxHumans);
          ++i)
         engine.runFrame(1.0f / 60);
     for (auto _ : state) engine.runFrame(1.0f / 60);

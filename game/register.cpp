@@ -1,8 +1,8 @@
 #include "game/register.h"
 
 #include "game/ambient/register_ambient.h"
-#include "game/missions/register_missions.h"
 #include "game/fitness/register_fitness.h"
+#include "game/missions/register_missions.h"
 #include "game/player/register_player.h"
 #include "game/police/register_police.h"
 #include "game/scenes/register_scenes.h"

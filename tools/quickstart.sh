@@ -11,7 +11,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config git
   libsqlite3-dev libstb-dev libtinygltf-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   xvfb xdotool xauth
   xdg-utils libnotify-bin libvorbis-dev
-  clang-16 libclang-rt-16-dev zlib1g-dev)
+  clang-16 libclang-rt-16-dev zlib1g-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -3,8 +3,8 @@
 #include "game/ambient/ambient_motion.h"
 #include "game/ambient/audio_control.h"
 #include "game/ambient/controller_switch_editor.h"
-#include "game/ambient/map_controls.h"
 #include "game/ambient/for_slide.h"
+#include "game/ambient/map_controls.h"
 #include "platform/core/reflection.h"
 
 namespace game {

@@ -5,7 +5,8 @@
 namespace game {
 
 // Writers' contract, by the vehicle's status:
-//   - Player-driven: the player's input hub writes it from GameControl::driveInput() (steering moved toward the
+//   - Player-driven: the player's input hub writes it from GameControl::driveInput() (steering moved toward
+//   the
 //     hub's target by its step, so `steer` keeps its value between steps).
 //   - Traffic AI: the vehicle's own traffic AI writes its accelerator, steering and brake.
 //   - Empty and switched on: all zero and false.

@@ -11,22 +11,22 @@
 namespace platform {
 
 class Asset {
-public:
+  public:
     virtual ~Asset() = default;
     const std::string& key() const { return key_; }
 
-private:
+  private:
     friend class Assets;
     std::string key_;
 };
 
 class AssetError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Assets {
-public:
+  public:
     using Loader = std::function<std::shared_ptr<Asset>(const std::string& name)>;
     static Assets& instance();
     void addLoader(const std::string& kind, Loader loader);
@@ -35,7 +35,7 @@ public:
     // Forgets loaded assets (content folders changed); loaders stay.
     void clearCache() { cache_.clear(); }
 
-private:
+  private:
     std::unordered_map<std::string, Loader> loaders_;
     std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;
 };
@@ -43,12 +43,13 @@ private:
 // A typed handle to an asset; T names its kind in `static constexpr const char* kKind`.
 template <class T>
 class AssetRef {
-public:
+  public:
     AssetRef() = default;
     explicit AssetRef(std::shared_ptr<const T> p) : ptr_(std::move(p)) {}
     static AssetRef load(const std::string& key) {
         std::string prefix = std::string(T::kKind) + ":";
-        if (key.rfind(prefix, 0) != 0) throw AssetError("expected a \"" + prefix + "\" asset, got \"" + key + "\"");
+        if (key.rfind(prefix, 0) != 0)
+            throw AssetError("expected a \"" + prefix + "\" asset, got \"" + key + "\"");
         auto a = std::dynamic_pointer_cast<const T>(Assets::instance().load(key));
         if (!a) throw AssetError("asset \"" + key + "\" is not a " + T::kKind);
         return AssetRef(std::move(a));
@@ -60,7 +61,7 @@ public:
     const std::string& key() const { return ptr_->key(); }
     bool operator==(const AssetRef& o) const { return ptr_ == o.ptr_; }
 
-private:
+  private:
     std::shared_ptr<const T> ptr_;
 };
 

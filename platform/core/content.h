@@ -9,7 +9,7 @@
 namespace platform {
 
 class ContentFolders {
-public:
+  public:
     static ContentFolders& instance();
     void setRoots(std::vector<std::filesystem::path> roots) { roots_ = std::move(roots); }
     void addRoot(const std::filesystem::path& root) { roots_.push_back(root); }
@@ -20,7 +20,7 @@ public:
     std::vector<std::string> list(const std::string& dir, const std::string& suffix) const;
     static std::string readFile(const std::filesystem::path& path);
 
-private:
+  private:
     std::vector<std::filesystem::path> roots_;
 };
 

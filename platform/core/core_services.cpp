@@ -105,8 +105,8 @@ int daysInMonth(int y, int m) {
 }  // namespace
 
 int64_t LocalDateTime::toSeconds() const {
-    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-           minute * 60 + second;
+    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+           hour * 3600 + minute * 60 + second;
 }
 
 LocalDateTime LocalDateTime::fromSeconds(int64_t s) {
@@ -143,8 +143,8 @@ std::string LocalDateTime::iso() const {
 std::optional<LocalDateTime> LocalDateTime::parse(const std::string& text) {
     LocalDateTime t;
     char sep = 0;
-    int n = std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d", &t.year, &t.month, &t.day, &sep, &t.hour, &t.minute,
-                        &t.second);
+    int n = std::sscanf(text.c_str(), "%d-%d-%d%c%d:%d:%d", &t.year, &t.month, &t.day, &sep, &t.hour,
+                        &t.minute, &t.second);
     if (n == 3) {
         t.hour = t.minute = t.second = 0;
     } else if (n != 7 || (sep != 'T' && sep != ' ')) {
@@ -193,9 +193,10 @@ std::string Device::locale() const {
 
 std::string Device::groupSeparator() const {
     std::string lang = locale().substr(0, 2);
-    static const std::set<std::string> dot = {"de", "es", "it", "nl", "pt", "tr", "id", "da", "el", "ro", "hr", "sl", "vi"};
-    static const std::set<std::string> space = {"fr", "ru", "pl", "cs", "sk", "sv", "fi", "nb", "no", "uk", "hu",
-                                                "bg", "hy", "kk", "lt", "lv", "et", "be"};
+    static const std::set<std::string> dot = {"de", "es", "it", "nl", "pt", "tr", "id",
+                                              "da", "el", "ro", "hr", "sl", "vi"};
+    static const std::set<std::string> space = {"fr", "ru", "pl", "cs", "sk", "sv", "fi", "nb", "no",
+                                                "uk", "hu", "bg", "hy", "kk", "lt", "lv", "et", "be"};
     if (dot.count(lang)) return ".";
     if (space.count(lang)) return "\u00a0";
     return ",";
@@ -239,7 +240,8 @@ std::vector<std::string> ContentFolders::list(const std::string& dir, const std:
         for (auto& e : std::filesystem::recursive_directory_iterator(base, ec)) {
             if (!e.is_regular_file()) continue;
             std::string rel = std::filesystem::relative(e.path(), root).generic_string();
-            if (rel.size() >= suffix.size() && rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (rel.size() >= suffix.size() &&
+                rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0)
                 names.insert(rel);
         }
     }
@@ -300,7 +302,8 @@ void ProjectSettings::loadJson(const nlohmann::json& j, const std::string& sourc
                 n = std::stoi(k);
             } catch (const std::exception&) {
             }
-            if (n < 0 || n > 31 || !v.is_string()) fail("/layers/" + k, "expected a layer number 0-31 and a name");
+            if (n < 0 || n > 31 || !v.is_string())
+                fail("/layers/" + k, "expected a layer number 0-31 and a name");
             layers_[static_cast<size_t>(n)] = v.get<std::string>();
         }
     }
@@ -312,8 +315,11 @@ void ProjectSettings::loadJson(const nlohmann::json& j, const std::string& sourc
         for (size_t i = 0; i < m["ignore"].size(); ++i) {
             const auto& pair = m["ignore"][i];
             auto layerOf = [&](const nlohmann::json& v) {
-                int n = v.is_number_integer() ? v.get<int>() : v.is_string() ? layer(v.get<std::string>()) : -1;
-                if (n < 0 || n > 31) fail("/collisionMatrix/ignore/" + std::to_string(i), "unknown layer " + v.dump());
+                int n = v.is_number_integer() ? v.get<int>()
+                        : v.is_string()       ? layer(v.get<std::string>())
+                                              : -1;
+                if (n < 0 || n > 31)
+                    fail("/collisionMatrix/ignore/" + std::to_string(i), "unknown layer " + v.dump());
                 return n;
             };
             if (!pair.is_array() || pair.size() != 2)
@@ -372,7 +378,8 @@ void Assets::addLoader(const std::string& kind, Loader loader) { loaders_[kind] 
 std::shared_ptr<Asset> Assets::load(const std::string& key) {
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
     auto colon = key.find(':');
-    if (colon == std::string::npos) throw AssetError("asset reference \"" + key + "\" has no kind (like \"clip:\")");
+    if (colon == std::string::npos)
+        throw AssetError("asset reference \"" + key + "\" has no kind (like \"clip:\")");
     std::string kind = key.substr(0, colon), name = key.substr(colon + 1);
     auto it = loaders_.find(kind);
     if (it == loaders_.end()) throw AssetError("no loader for assets of kind \"" + kind + "\" (" + key + ")");

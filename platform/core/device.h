@@ -1,5 +1,5 @@
-// Facts about the device the game asks for: memory, the local clock, the locale, the screen. Tests and scripts
-// override each of them.
+// Facts about the device the game asks for: memory, the local clock, the locale, the screen. Tests and
+// scripts override each of them.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ struct LocalDateTime {
     int64_t toSeconds() const;
     static LocalDateTime fromSeconds(int64_t s);
     LocalDateTime addSeconds(int64_t s) const { return fromSeconds(toSeconds() + s); }
-    int dayOfWeek() const;  // 0 Sunday
+    int dayOfWeek() const;    // 0 Sunday
     std::string iso() const;  // 2026-12-24T00:00:30
     // "2026-03-05T13:45:30" or "2026-03-05 13:45:30"; nullopt when it is not a real date and time.
     static std::optional<LocalDateTime> parse(const std::string& text);
@@ -23,7 +23,7 @@ struct LocalDateTime {
 };
 
 class Device {
-public:
+  public:
     int memoryMB() const;
     void setMemoryMB(int mb) { memoryOverride_ = mb; }
 
@@ -40,7 +40,9 @@ public:
 
     int screenWidth() const { return width_; }
     int screenHeight() const { return height_; }
-    float aspect() const { return height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.0f; }
+    float aspect() const {
+        return height_ > 0 ? static_cast<float>(width_) / static_cast<float>(height_) : 1.0f;
+    }
     void setScreenSize(int w, int h) {
         width_ = w;
         height_ = h;
@@ -48,7 +50,7 @@ public:
     bool fullScreen() const { return fullScreen_; }
     void setFullScreen(bool on) { fullScreen_ = on; }
 
-private:
+  private:
     std::optional<int> memoryOverride_;
     std::optional<LocalDateTime> clockSet_;
     double clockSetAt_ = 0;

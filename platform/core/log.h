@@ -14,7 +14,7 @@ namespace platform {
 enum class LogLevel { Info, Warning, Error };
 
 class Log {
-public:
+  public:
     // Only the latest lines are kept, so hours of play do not grow the log without end.
     static constexpr size_t kKeptLines = 1000;
 
@@ -26,7 +26,7 @@ public:
     // Where lines go besides the buffer (stdout in a headless run, nowhere in tests).
     std::function<void(LogLevel, const std::string&)> echo;
 
-private:
+  private:
     std::deque<std::string> lines_;
 };
 

@@ -12,7 +12,7 @@ class Object;
 
 // Slots of live objects; a slot's generation moves on when its object dies, so old handles miss.
 class HandleTable {
-public:
+  public:
     struct Handle {
         uint32_t index = 0;
         uint32_t generation = 0;  // 0 never names a live object
@@ -27,7 +27,7 @@ public:
         return s.generation == handle.generation ? s.object : nullptr;
     }
 
-private:
+  private:
     struct Slot {
         Object* object = nullptr;
         uint32_t generation = 1;
@@ -38,27 +38,26 @@ private:
 
 // Base of scene objects and components: anything a Ref can point at.
 class Object {
-public:
+  public:
     Object() : handle_(HandleTable::instance().acquire(this)) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { HandleTable::instance().release(handle_); }
     HandleTable::Handle handle() const { return handle_; }
 
-private:
+  private:
     HandleTable::Handle handle_;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : handle_(target ? static_cast<const Object*>(target)->handle() : HandleTable::Handle{}) {}
     Ref(T& target) : Ref(&target) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& other) : Ref(other.get()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
     T* get() const {
         Object* o = HandleTable::instance().resolve(handle_);
@@ -71,7 +70,7 @@ public:
     bool operator==(const T* other) const { return get() == other; }
     void reset() { handle_ = {}; }
 
-private:
+  private:
     HandleTable::Handle handle_;
 };
 

@@ -10,7 +10,7 @@
 namespace platform {
 
 class ProjectSettings {
-public:
+  public:
     static ProjectSettings& instance();
     // Reads content/project.json from the content folders; throws naming the file on a malformed one.
     void load();
@@ -30,7 +30,7 @@ public:
     void setSetting(const std::string& key, nlohmann::json value) { settings_[key] = std::move(value); }
     const nlohmann::json& settings() const { return settings_; }
 
-private:
+  private:
     ProjectSettings();
     void reset();
     std::array<std::string, 32> layers_;

@@ -7,7 +7,7 @@
 namespace platform {
 
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed = 1) { setSeed(seed); }
     void setSeed(uint64_t seed) {
         engine_.seed(seed);
@@ -21,7 +21,7 @@ public:
     // [0, 1].
     float value();
 
-private:
+  private:
     std::mt19937_64 engine_;
     uint64_t seed_ = 1;
 };

@@ -23,7 +23,7 @@ using Json = nlohmann::json;
 
 // A value in a file or script that does not fit the field it is meant for.
 class FieldError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -56,7 +56,7 @@ float floatNumber(const Json& j);
 
 // Turns references written in files or scripts into live objects.
 class ResolveContext {
-public:
+  public:
     virtual ~ResolveContext() = default;
     // A SceneObject when `component` is null, else that object's component of the type. Null: not found.
     // Every context understands the live handle form "&index.generation" that saving a Ref writes.
@@ -70,7 +70,21 @@ struct LayerMask {
     bool operator==(const LayerMask&) const = default;
 };
 
-enum class FieldKind { Bool, Int, Float, String, Vector, Quaternion, Color, Enum, LayerMask, Ref, Asset, List, Record };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector,
+    Quaternion,
+    Color,
+    Enum,
+    LayerMask,
+    Ref,
+    Asset,
+    List,
+    Record
+};
 
 // Names of an enumeration's values as files write them.
 template <class E>
@@ -92,7 +106,9 @@ class RecordBuilder;
 const TypeInfo* typeOf(std::type_index t);
 
 template <class T>
-concept Record = requires(RecordBuilder<T>& b) { T::describe(b); };
+concept Record = requires(RecordBuilder<T>& b) {
+    T::describe(b);
+};
 
 template <class T, class = void>
 struct Codec;
@@ -110,9 +126,12 @@ struct Codec<T, std::enable_if_t<std::is_same_v<T, bool>>> {
     static constexpr FieldKind kind = FieldKind::Bool;
     static Json save(const T& v) { return v; }
     static void load(T& v, const Json& j, const ResolveContext&) {
-        if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number()) v = j.get<double>() != 0;
-        else throw FieldError("expected true or false, got " + j.dump());
+        if (j.is_boolean())
+            v = j.get<bool>();
+        else if (j.is_number())
+            v = j.get<double>() != 0;
+        else
+            throw FieldError("expected true or false, got " + j.dump());
     }
 };
 template <class T>
@@ -120,9 +139,12 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
     static constexpr FieldKind kind = FieldKind::Int;
     static Json save(const T& v) { return v; }
     static void load(T& v, const Json& j, const ResolveContext&) {
-        if (j.is_number()) v = wholeNumber<T>(j);
-        else if (j.is_boolean()) v = j.get<bool>() ? 1 : 0;
-        else throw FieldError("expected a whole number, got " + j.dump());
+        if (j.is_number())
+            v = wholeNumber<T>(j);
+        else if (j.is_boolean())
+            v = j.get<bool>() ? 1 : 0;
+        else
+            throw FieldError("expected a whole number, got " + j.dump());
     }
 };
 template <class T>
@@ -131,8 +153,10 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json save(const T& v) { return v; }
     static void load(T& v, const Json& j, const ResolveContext&) {
         if (!j.is_number()) throw FieldError("expected a number, got " + j.dump());
-        if constexpr (std::is_same_v<T, float>) v = floatNumber(j);
-        else v = j.get<double>();
+        if constexpr (std::is_same_v<T, float>)
+            v = floatNumber(j);
+        else
+            v = j.get<double>();
     }
 };
 template <>
@@ -140,16 +164,20 @@ struct Codec<std::string> {
     static constexpr FieldKind kind = FieldKind::String;
     static Json save(const std::string& v) { return v; }
     static void load(std::string& v, const Json& j, const ResolveContext&) {
-        if (j.is_string()) v = j.get<std::string>();
-        else if (j.is_number()) v = j.dump();
-        else throw FieldError("expected a string, got " + j.dump());
+        if (j.is_string())
+            v = j.get<std::string>();
+        else if (j.is_number())
+            v = j.dump();
+        else
+            throw FieldError("expected a string, got " + j.dump());
     }
 };
 
 void loadFloats(float* out, int n, const Json& j, const char* what);
 
 template <class T>
-struct Codec<T, std::enable_if_t<std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4>>> {
+struct Codec<
+    T, std::enable_if_t<std::is_same_v<T, Vec2> || std::is_same_v<T, Vec3> || std::is_same_v<T, Vec4>>> {
     static constexpr FieldKind kind = FieldKind::Vector;
     static constexpr int n = T::length();
     static Json save(const T& v) {
@@ -203,7 +231,9 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <class T>
 struct Codec<Ref<T>> {
     static constexpr FieldKind kind = FieldKind::Ref;
-    static Json save(const Ref<T>& r) { return r ? Json(ResolveContext::liveHandle(r.get())) : Json(nullptr); }
+    static Json save(const Ref<T>& r) {
+        return r ? Json(ResolveContext::liveHandle(r.get())) : Json(nullptr);
+    }
     static void load(Ref<T>& r, const Json& j, const ResolveContext& ctx) {
         if (j.is_null()) {
             r.reset();
@@ -295,17 +325,17 @@ struct RecordInfo {
 
 template <class R>
 class RecordBuilder {
-public:
+  public:
     explicit RecordBuilder(RecordInfo<R>& info) : info_(info) {}
     template <class V>
     RecordBuilder& field(const std::string& name, V R::*member);
 
-private:
+  private:
     RecordInfo<R>& info_;
 };
 
 template <class R>
-    requires Record<R>
+requires Record<R>
 struct Codec<R> {
     static constexpr FieldKind kind = FieldKind::Record;
     static Json save(const R& r) {
@@ -337,7 +367,9 @@ FieldAccess memberAccess(V Owner::*member) {
         Codec<V>::load(static_cast<Owner*>(self)->*member, j, ctx);
     };
     if constexpr (Codec<V>::kind == FieldKind::Ref)
-        a.follow = [member](const void* self) { return Codec<V>::follow(static_cast<const Owner*>(self)->*member); };
+        a.follow = [member](const void* self) {
+            return Codec<V>::follow(static_cast<const Owner*>(self)->*member);
+        };
     return a;
 }
 
@@ -367,7 +399,7 @@ struct StaticFieldInfo {
 };
 
 class TypeInfo {
-public:
+  public:
     std::string name;
     const TypeInfo* base = nullptr;
     std::type_index cppType = typeid(void);
@@ -388,7 +420,7 @@ A actionArg(const Json& j, const ResolveContext& ctx);
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class V>
@@ -398,7 +430,8 @@ public:
     }
     // A field read and written through functions, for values the component must react to.
     template <class V>
-    TypeBuilder& property(const std::string& name, std::function<V(const T&)> get, std::function<void(T&, V)> set) {
+    TypeBuilder& property(const std::string& name, std::function<V(const T&)> get,
+                          std::function<void(T&, V)> set) {
         FieldAccess a;
         a.kind = Codec<V>::kind;
         a.save = [get](const void* self) { return Codec<V>::save(get(*static_cast<const T*>(self))); };
@@ -408,23 +441,26 @@ public:
             set(*static_cast<T*>(self), std::move(v));
         };
         if constexpr (Codec<V>::kind == FieldKind::Ref)
-            a.follow = [get](const void* self) { return Codec<V>::follow(get(*static_cast<const T*>(self))); };
+            a.follow = [get](const void* self) {
+                return Codec<V>::follow(get(*static_cast<const T*>(self)));
+            };
         info_.fields.push_back({name, std::move(a)});
         return *this;
     }
     TypeBuilder& action(const std::string& name, void (T::*fn)()) {
-        info_.actions.push_back(
-            {name, ArgKind::None, [fn](Component& c, const Json&, const ResolveContext&) { (static_cast<T&>(c).*fn)(); }});
+        info_.actions.push_back({name, ArgKind::None, [fn](Component& c, const Json&, const ResolveContext&) {
+                                     (static_cast<T&>(c).*fn)();
+                                 }});
         return *this;
     }
     template <class A>
     TypeBuilder& action(const std::string& name, void (T::*fn)(A)) {
         using Plain = std::remove_cvref_t<A>;
-        ArgKind kind = std::is_same_v<Plain, bool>            ? ArgKind::Bool
-                       : std::is_integral_v<Plain>            ? ArgKind::Int
-                       : std::is_floating_point_v<Plain>      ? ArgKind::Float
-                       : std::is_same_v<Plain, std::string>   ? ArgKind::String
-                                                              : ArgKind::Object;
+        ArgKind kind = std::is_same_v<Plain, bool>          ? ArgKind::Bool
+                       : std::is_integral_v<Plain>          ? ArgKind::Int
+                       : std::is_floating_point_v<Plain>    ? ArgKind::Float
+                       : std::is_same_v<Plain, std::string> ? ArgKind::String
+                                                            : ArgKind::Object;
         info_.actions.push_back({name, kind, [fn](Component& c, const Json& j, const ResolveContext& ctx) {
                                      (static_cast<T&>(c).*fn)(actionArg<Plain>(j, ctx));
                                  }});
@@ -435,19 +471,21 @@ public:
         FieldAccess a;
         a.kind = Codec<V>::kind;
         a.save = [variable](const void*) { return Codec<V>::save(*variable); };
-        a.load = [variable](void*, const Json& j, const ResolveContext& ctx) { Codec<V>::load(*variable, j, ctx); };
+        a.load = [variable](void*, const Json& j, const ResolveContext& ctx) {
+            Codec<V>::load(*variable, j, ctx);
+        };
         if constexpr (Codec<V>::kind == FieldKind::Ref)
             a.follow = [variable](const void*) { return Codec<V>::follow(*variable); };
         info_.statics.push_back({name, std::move(a)});
         return *this;
     }
 
-private:
+  private:
     TypeInfo& info_;
 };
 
 class Registry {
-public:
+  public:
     static Registry& instance();
 
     // Registers T under `name`, inheriting what Base registered; T::describe(TypeBuilder<T>&) adds the rest.
@@ -465,8 +503,10 @@ public:
         info->base = base;
         info->cppType = typeid(T);
         info->statics.clear();
-        if constexpr (std::is_abstract_v<T>) info->create = nullptr;
-        else info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
+        if constexpr (std::is_abstract_v<T>)
+            info->create = nullptr;
+        else
+            info->create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         TypeBuilder<T> b(*info);
         if constexpr (requires { T::describe(b); }) T::describe(b);
         return insert(std::move(info));
@@ -482,7 +522,7 @@ public:
     // Puts every registered static back to its start value (between tests, between runs).
     void resetStatics();
 
-private:
+  private:
     Registry();
     TypeInfo* findMutable(const std::string& name);
     TypeInfo& insert(std::unique_ptr<TypeInfo> info);
@@ -549,7 +589,8 @@ bool invokeOnStatic(const std::string& className, const std::string& field, cons
 
 // Adds a static read and written through functions (values that live in the engine, not in a variable).
 template <class V>
-void addStaticProperty(TypeInfo& info, const std::string& name, std::function<V()> get, std::function<void(V)> set) {
+void addStaticProperty(TypeInfo& info, const std::string& name, std::function<V()> get,
+                       std::function<void(V)> set) {
     FieldAccess a;
     a.kind = Codec<V>::kind;
     a.save = [get](const void*) { return Codec<V>::save(get()); };

@@ -13,12 +13,14 @@ namespace platform {
 using RoutineId = uint64_t;
 
 class Routine {
-public:
+  public:
     struct promise_type {
-        float wait = 0;              // seconds asked by the last co_await
-        bool waitRealtime = false;   // the wait counts unscaled time
+        float wait = 0;             // seconds asked by the last co_await
+        bool waitRealtime = false;  // the wait counts unscaled time
         std::exception_ptr error;
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -42,7 +44,7 @@ public:
     }
     Handle release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     Handle handle_;
 };
 

@@ -6,12 +6,12 @@
 namespace platform {
 
 struct Time {
-    float deltaTime = 0;           // scaled; the fixed step inside physics steps
+    float deltaTime = 0;  // scaled; the fixed step inside physics steps
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;
     float maximumDeltaTime = 0.333f;
     float timeScale = 1;
-    double time = 0;               // game time: sum of scaled frame steps
+    double time = 0;  // game time: sum of scaled frame steps
     double unscaledTime = 0;
     double fixedTime = 0;
     int64_t frameCount = 0;

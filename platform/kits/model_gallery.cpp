@@ -20,7 +20,8 @@ std::shared_ptr<AnimatorController> cycleOf(const ClipSet& clips, const std::str
         AnimatorState s;
         s.name = clip.name;
         s.length = std::max(clip.duration, 0.1f);
-        s.rootFromClip = true;  // a gait's root stays over its place instead of walking off and back each loop
+        s.rootFromClip =
+            true;  // a gait's root stays over its place instead of walking off and back each loop
         StateMotion m;
         m.reference = modelName + "#" + clip.name;
         m.clip = loadClip(m.reference);

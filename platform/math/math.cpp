@@ -26,7 +26,9 @@ bool Bounds::intersects(const Bounds& b) const {
     return d.x <= e.x && d.y <= e.y && d.z <= e.z;
 }
 
-Quat angleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(degrees * kDeg2Rad, normalized(axis)); }
+Quat angleAxis(float degrees, const Vec3& axis) {
+    return glm::angleAxis(degrees * kDeg2Rad, normalized(axis));
+}
 
 Quat euler(const Vec3& d) {
     return angleAxis(d.y, vec3::up) * angleAxis(d.x, vec3::right) * angleAxis(d.z, vec3::forward);
@@ -171,7 +173,8 @@ Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float s
     return out;
 }
 
-float smoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt, float maxSpeed) {
+float smoothDampAngle(float current, float target, float& velocity, float smoothTime, float dt,
+                      float maxSpeed) {
     target = current + deltaAngle(current, target);
     return smoothDamp(current, target, velocity, smoothTime, dt, maxSpeed);
 }

@@ -1,5 +1,5 @@
-// Vectors, rotations, colours and the smoothing and angle helpers the game leans on, with its axis conventions:
-// x right, y up, z forward; Euler angles in degrees composed as yaw * pitch * roll.
+// Vectors, rotations, colours and the smoothing and angle helpers the game leans on, with its axis
+// conventions: x right, y up, z forward; Euler angles in degrees composed as yaw * pitch * roll.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -62,7 +62,8 @@ inline constexpr Vec3 back{0, 0, -1};
 
 inline constexpr Quat kIdentity{1, 0, 0, 0};
 
-// Euler angles in degrees (pitch about x, yaw about y, roll about z) to a rotation and back; read back in [0, 360).
+// Euler angles in degrees (pitch about x, yaw about y, roll about z) to a rotation and back; read back in [0,
+// 360).
 Quat euler(const Vec3& degrees);
 inline Quat euler(float x, float y, float z) { return euler(Vec3{x, y, z}); }
 Vec3 eulerAngles(const Quat& q);

@@ -279,8 +279,8 @@ void humanClips(Model& m, float scale, bool player) {
         };
     };
 
-    // One walking cycle long: a blend of idle, walk and run takes its first clip's length, and each clip plays
-    // over it, so idle must not slow the others down.
+    // One walking cycle long: a blend of idle, walk and run takes its first clip's length, and each clip
+    // plays over it, so idle must not slow the others down.
     clip("idle", 1.0f, [](float u) {
         Pose p = standing();
         float s = std::sin(kTau * u);

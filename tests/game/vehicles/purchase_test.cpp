@@ -173,7 +173,8 @@ TEST_F(PurchaseTest, SummonsInFrontOfThePlayerAndMovesTheSameVehicle) {
     frames(1);
     EXPECT_EQ(phone->ob[0].get(), car);
     EXPECT_LT(distance(car->transform().position(), Vec3{-60, 0, -60} + expected), 0.05f);
-    // Destroyed, it is made anew (a new object may reuse the old one's memory: ask the handle, not the address).
+    // Destroyed, it is made anew (a new object may reuse the old one's memory: ask the handle, not the
+    // address).
     platform::Ref<SceneObject> destroyed(car);
     engine().destroy(*car);
     frames(1);
