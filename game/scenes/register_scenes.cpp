@@ -1,8 +1,8 @@
 #include "game/scenes/register_scenes.h"
 
-#include "game/scenes/aspect_ratio.h"
 #include "game/scenes/fps_display.h"
 #include "game/scenes/full_screen_option.h"
+#include "game/scenes/layout_chooser.h"
 #include "game/scenes/menu_script.h"
 #include "game/scenes/pause.h"
 #include "game/scenes/streaming.h"

@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
-#include "game/scenes/aspect_ratio.h"
 #include "game/scenes/fps_display.h"
 #include "game/scenes/full_screen_option.h"
+#include "game/scenes/layout_chooser.h"
 #include "game/scenes/menu_script.h"
 #include "game/scenes/pause.h"
 #include "game/scenes/take_screenshot.h"

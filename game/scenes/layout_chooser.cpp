@@ -1,4 +1,4 @@
-#include "game/scenes/aspect_ratio.h"
+#include "game/scenes/layout_chooser.h"
 
 #include "platform/render/render_components.h"
 #include "platform/scene/kept_instance.h"
