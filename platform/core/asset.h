@@ -28,16 +28,27 @@ class AssetError : public std::runtime_error {
 class Assets {
   public:
     using Loader = std::function<std::shared_ptr<Asset>(const std::string& name)>;
+    // Held for the whole run, or only while something uses it: large assets that come and go with streamed
+    // scenes (the city's district meshes) are read again when they come back rather than kept.
+    enum class Keep { always, whileUsed };
     static Assets& instance();
-    void addLoader(const std::string& kind, Loader loader);
+    void addLoader(const std::string& kind, Loader loader, Keep keep = Keep::always);
     // "kind:name"; throws AssetError naming the key when there is no loader or the loader fails.
     std::shared_ptr<Asset> load(const std::string& key);
     // Forgets loaded assets (content folders changed); loaders stay.
     void clearCache() { cache_.clear(); }
 
   private:
-    std::unordered_map<std::string, Loader> loaders_;
-    std::unordered_map<std::string, std::shared_ptr<Asset>> cache_;
+    struct Kind {
+        Loader load;
+        Keep keep;
+    };
+    struct Cached {
+        std::shared_ptr<Asset> held;  // empty for assets kept while used
+        std::weak_ptr<Asset> used;
+    };
+    std::unordered_map<std::string, Kind> loaders_;
+    std::unordered_map<std::string, Cached> cache_;
 };
 
 // A typed handle to an asset; T names its kind in `static constexpr const char* kKind`.

@@ -373,10 +373,13 @@ Assets& Assets::instance() {
     return a;
 }
 
-void Assets::addLoader(const std::string& kind, Loader loader) { loaders_[kind] = std::move(loader); }
+void Assets::addLoader(const std::string& kind, Loader loader, Keep keep) {
+    loaders_[kind] = {std::move(loader), keep};
+}
 
 std::shared_ptr<Asset> Assets::load(const std::string& key) {
-    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    if (auto it = cache_.find(key); it != cache_.end())
+        if (auto a = it->second.used.lock()) return a;
     auto colon = key.find(':');
     if (colon == std::string::npos)
         throw AssetError("asset reference \"" + key + "\" has no kind (like \"clip:\")");
@@ -385,13 +388,13 @@ std::shared_ptr<Asset> Assets::load(const std::string& key) {
     if (it == loaders_.end()) throw AssetError("no loader for assets of kind \"" + kind + "\" (" + key + ")");
     std::shared_ptr<Asset> a;
     try {
-        a = it->second(name);
+        a = it->second.load(name);
     } catch (const std::exception& e) {
         throw AssetError("asset \"" + key + "\": " + e.what());
     }
     if (!a) throw AssetError("asset \"" + key + "\" not found");
     a->key_ = key;
-    cache_[key] = a;
+    cache_[key] = {it->second.keep == Keep::always ? a : nullptr, a};
     return a;
 }
 

@@ -258,9 +258,22 @@ struct ActivePair {
     bool trigger;
 };
 
+namespace {
+
+// Bullet's default pools hold 4,096 contact manifolds and collision algorithms (4.4 MB) from the start; the
+// city with full traffic has a few dozen manifolds at once, and past its pool Bullet allocates one by one.
+btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 512;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+}
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
     Engine& engine;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

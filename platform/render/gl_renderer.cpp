@@ -339,11 +339,7 @@ GlRenderer::~GlRenderer() {
     };
     dropTarget(frame_);
     for (auto& [n, t] : renderTextures_) dropTarget(t);
-    for (auto& [k, m] : meshes_) {
-        glDeleteVertexArrays(1, &m.vao);
-        glDeleteBuffers(1, &m.vbo);
-        glDeleteBuffers(1, &m.ibo);
-    }
+    for (auto& [k, m] : meshes_) dropBuffers(m);
     for (auto& [n, t] : textures_)
         if (t != white_) glDeleteTextures(1, &t);
     for (auto& pg : glyphPages_) glDeleteTextures(1, &pg.texture);
@@ -393,6 +389,7 @@ GlRenderer::RenderTarget& GlRenderer::target(RenderTarget& t, int width, int hei
 }
 
 void GlRenderer::beginFrame(int width, int height) {
+    dropUnusedMeshes();
     target(frame_, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glViewport(0, 0, frame_.width, frame_.height);
@@ -416,10 +413,35 @@ unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
     return id;
 }
 
+void GlRenderer::dropBuffers(GpuMesh& g) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+    g = {};
+}
+
+void GlRenderer::dropUnusedMeshes() {
+    std::erase_if(batchMeshes_, [this](const auto& b) {
+        if (!b.second.expired()) return false;
+        batches_.erase(b.first);
+        return true;
+    });
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (!it->second.source.expired()) {
+            ++it;
+            continue;
+        }
+        dropBuffers(it->second);
+        it = meshes_.erase(it);
+    }
+}
+
 GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& mesh) {
     GpuMesh& g = meshes_[mesh.get()];
-    if (g.vao) return g;
-    g.keep = mesh;
+    // A mesh freed since its upload may have left its address to this one.
+    if (g.vao && g.source.lock() == mesh) return g;
+    if (g.vao) dropBuffers(g);
+    g.source = mesh;
     const bool skinned = mesh->skinned();
     const int floats = skinned ? 20 : 12;
     std::vector<float> verts;
@@ -545,10 +567,10 @@ void GlRenderer::collect(const Camera& cam, const Frustum& frustum, const Vec3& 
         if (!r->isActiveAndEnabled() || r->object().destroyed() ||
             !cam.cullingMask.contains(r->object().layer()))
             continue;
-        auto mesh = r->meshData();
-        if (!mesh || mesh->indices.empty()) continue;
         const Bounds b = r->bounds();
         if (!frustumIntersects(frustum, b) || tooFarToSee(b, eye, pixelsPerUnit)) continue;
+        auto mesh = r->meshDataSeenFrom(eye);
+        if (!mesh || mesh->indices.empty()) continue;
         const Material& m = r->effectiveMaterial();
         const bool skinned = r->skinned() && mesh->skinned();
         auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
@@ -602,7 +624,9 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, cons
                 bound = true;
             }
             if (blended) sortFarToNear(data, eye);
-            GpuMesh& g = gpuMesh(batchMeshes_[key]);
+            auto mesh = batchMeshes_[key].lock();
+            if (!mesh) continue;
+            GpuMesh& g = gpuMesh(mesh);
             const int count = static_cast<int>(data.size() / kInstanceFloats);
             glBindVertexArray(g.vao);
             if (!depthOnly) glBindTexture(GL_TEXTURE_2D, std::get<1>(key));
@@ -659,7 +683,7 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
         if (!r->isActiveAndEnabled() || r->object().destroyed() ||
             !cam.cullingMask.contains(r->object().layer()))
             continue;
-        auto mesh = r->meshData();
+        auto mesh = r->meshDataSeenFrom(cam.transform().position());
         if (!mesh || mesh->indices.empty()) continue;
         const Material& m = r->effectiveMaterial();
         const Bounds b = r->bounds();

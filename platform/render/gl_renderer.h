@@ -37,7 +37,8 @@ class GlRenderer {
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
-        std::shared_ptr<const MeshData> keep;
+        // Not held: a mesh that its scene and the asset cache let go of leaves the GPU too.
+        std::weak_ptr<const MeshData> source;
     };
     struct RenderTarget {
         unsigned fbo = 0, color = 0, depth = 0;
@@ -63,6 +64,9 @@ class GlRenderer {
     };
 
     GpuMesh& gpuMesh(const std::shared_ptr<const MeshData>& mesh);
+    void dropBuffers(GpuMesh& g);
+    // Frees the buffers of meshes that are gone and forgets their batches.
+    void dropUnusedMeshes();
     // Render textures first, then images from model files, then files; white when missing.
     unsigned texture(const std::string& name);
     unsigned upload(const unsigned char* rgba, int width, int height);
@@ -103,7 +107,7 @@ class GlRenderer {
 
     // Reused from frame to frame.
     std::map<std::tuple<const MeshData*, unsigned, bool>, std::vector<float>> batches_;
-    std::map<std::tuple<const MeshData*, unsigned, bool>, std::shared_ptr<const MeshData>> batchMeshes_;
+    std::map<std::tuple<const MeshData*, unsigned, bool>, std::weak_ptr<const MeshData>> batchMeshes_;
     std::vector<UiVertex> uiVerts_;
     std::vector<Mat4> bones_;
     std::vector<float> boneTexels_;

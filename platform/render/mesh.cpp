@@ -259,6 +259,12 @@ std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& s
             if (mesh->normals[i] == Vec3(0) && glm::length(n) > 0) mesh->normals[i] = glm::normalize(n);
     }
     if (mesh->indices.empty()) throw AssetError(source + ": no faces");
+    // Grown by doubling while read: the slack would stay for as long as the mesh does.
+    mesh->positions.shrink_to_fit();
+    mesh->normals.shrink_to_fit();
+    mesh->uvs.shrink_to_fit();
+    mesh->colors.shrink_to_fit();
+    mesh->indices.shrink_to_fit();
     mesh->computeBounds();
     return mesh;
 }

@@ -53,14 +53,18 @@ void registerRenderTypes() {
                 throw AssetError("material \"" + name + "\": no file " + rel + " in the content folders");
             return Material::parse(ContentFolders::readFile(*file), file->string());
         });
-        Assets::instance().addLoader("mesh", [](const std::string& name) -> std::shared_ptr<Asset> {
-            const std::string rel = "meshes/" + name + ".obj";
-            auto file = content().find(rel);
-            if (!file) throw AssetError("mesh \"" + name + "\": no file " + rel + " in the content folders");
-            auto a = std::make_shared<MeshAsset>();
-            a->data = parseObj(ContentFolders::readFile(*file), file->string());
-            return a;
-        });
+        Assets::instance().addLoader(
+            "mesh",
+            [](const std::string& name) -> std::shared_ptr<Asset> {
+                const std::string rel = "meshes/" + name + ".obj";
+                auto file = content().find(rel);
+                if (!file)
+                    throw AssetError("mesh \"" + name + "\": no file " + rel + " in the content folders");
+                auto a = std::make_shared<MeshAsset>();
+                a->data = parseObj(ContentFolders::readFile(*file), file->string());
+                return a;
+            },
+            Assets::Keep::whileUsed);
         Assets::instance().addLoader("model", [](const std::string& name) -> std::shared_ptr<Asset> {
             return loadModelFromContent(name);
         });

@@ -269,6 +269,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& b) {
                        {"Quad", 6}});
     b.field("shape", &MeshRenderer::shape)
         .field("mesh", &MeshRenderer::mesh)
+        .field("farMesh", &MeshRenderer::farMesh)
+        .field("farDistance", &MeshRenderer::farDistance)
         .property<AssetRef<Material>>(
             "material", [](const MeshRenderer& r) { return r.sharedMaterial(); },
             [](MeshRenderer& r, AssetRef<Material> m) { r.setSharedMaterial(std::move(m)); })
@@ -286,6 +288,12 @@ std::shared_ptr<const MeshData> MeshRenderer::meshData() const {
     if (custom_) return custom_;
     if (mesh) return mesh->data;
     return builtinMesh(shape);
+}
+
+std::shared_ptr<const MeshData> MeshRenderer::meshDataSeenFrom(const Vec3& eye) const {
+    if (farMesh && farDistance > 0 && glm::distance(transform().position(), eye) > farDistance)
+        return farMesh->data;
+    return meshData();
 }
 
 void MeshRenderer::setSharedMaterial(AssetRef<Material> m) {

@@ -150,6 +150,9 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
   public:
     Shape shape = Shape::Cube;
     AssetRef<MeshAsset> mesh;  // wins over the shape when set
+    // A lower-detail mesh drawn instead while the camera is more than `farDistance` metres away.
+    AssetRef<MeshAsset> farMesh;
+    float farDistance = 0;
 
     MeshRenderer() : Tracked<MeshRenderer>(this) {}
     static void describe(TypeBuilder<MeshRenderer>& b);
@@ -158,6 +161,8 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
     // A mesh built by code; wins over `mesh` and `shape`.
     void setMeshData(std::shared_ptr<const MeshData> data) { custom_ = std::move(data); }
     std::shared_ptr<const MeshData> meshData() const;
+    // What a camera at `eye` draws: the far mesh when there is one and the eye is beyond its distance.
+    std::shared_ptr<const MeshData> meshDataSeenFrom(const Vec3& eye) const;
 
     // The shared material, as the file names it; setting it drops this renderer's own instance.
     const AssetRef<Material>& sharedMaterial() const { return shared_; }

@@ -1,5 +1,8 @@
 #include "platform/scene/scene_file.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -25,25 +28,29 @@ Json parseJson(const std::string& text, const std::string& source) {
     }
 }
 
-// Template files are read once per run; each use builds fresh prototypes with their own id scope.
+// Template files are read once per run; each use builds fresh prototypes with their own id scope. A large
+// template (the city's own, used once a visit) is read again at each use rather than held as a document
+// several times its file's size for the rest of the run.
 class TemplateCache {
   public:
+    static constexpr std::uintmax_t kLargestKept = 256 * 1024;  // bytes of file
+
     static TemplateCache& instance() {
         static TemplateCache c;
         return c;
     }
-    std::pair<Json, std::string> get(const std::string& path) {
+    std::pair<std::shared_ptr<const Json>, std::string> get(const std::string& path) {
         std::string relative = "resources/" + path + ".json";
         auto file = content().find(relative);
         if (!file) throw SceneError("no template \"" + path + "\" (looked for content/" + relative + ")");
         std::string key = file->string();
         std::lock_guard lock(mutex_);
-        auto it = cache_.find(key);
-        if (it == cache_.end()) {
-            Json j = parseJson(ContentFolders::readFile(*file), key);
-            it = cache_.emplace(key, std::move(j)).first;
-        }
-        return {it->second, key};
+        if (auto it = cache_.find(key); it != cache_.end()) return {it->second, key};
+        auto j = std::make_shared<const Json>(parseJson(ContentFolders::readFile(*file), key));
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(*file, error);
+        if (!error && bytes <= kLargestKept) cache_.emplace(key, j);
+        return {std::move(j), key};
     }
     void clear() {
         std::lock_guard lock(mutex_);
@@ -52,7 +59,7 @@ class TemplateCache {
 
   private:
     std::mutex mutex_;
-    std::unordered_map<std::string, Json> cache_;
+    std::unordered_map<std::string, std::shared_ptr<const Json>> cache_;
 };
 
 class Parser {
@@ -75,7 +82,7 @@ class Parser {
             auto [tj, file] = TemplateCache::instance().get(t.get<std::string>());
             Parser inner(file, objects_);
             auto templateScope = std::make_shared<PrototypeScope>();
-            o = inner.object(tj, "", templateScope, depth + 1);
+            o = inner.object(*tj, "", templateScope, depth + 1);
             // The root keeps its template id inside the template, so the template's own references reach it.
             o.templateId = std::move(o.id);
             o.templateScope = std::move(templateScope);
@@ -337,7 +344,7 @@ Prototype parseTemplate(const std::string& resourcePath) {
     Prototype p;
     p.name = resourcePath;
     p.source = file;
-    p.objects.push_back(parser.object(j, "", std::make_shared<PrototypeScope>(), 0));
+    p.objects.push_back(parser.object(*j, "", std::make_shared<PrototypeScope>(), 0));
     return p;
 }
 

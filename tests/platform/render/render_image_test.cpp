@@ -352,6 +352,29 @@ TEST_F(RenderImage, FarAndTinyThingsAreNotDrawn) {
     }
 }
 
+TEST_F(RenderImage, AFarMeshIsDrawnOnlyBeyondItsDistance) {
+    Camera& cam = camera({0, 0, 0});
+    cam.farClip = 1000;
+    MeshRenderer& r = cube({0, 0, 10}, Color::white());  // 12 triangles near
+    auto quad = std::make_shared<MeshAsset>();
+    quad->data = builtinMesh(Shape::Quad);  // 2 triangles far
+    r.farMesh = AssetRef<MeshAsset>(quad);
+    struct Case {
+        const char* what;
+        float distance, farDistance;
+        int triangles;
+    };
+    for (const Case& c : {Case{"nearer than its distance: the full mesh", 40, 50, 12},
+                          Case{"beyond it: the far mesh", 60, 50, 2},
+                          Case{"no distance set: always the full mesh", 60, 0, 12}}) {
+        r.transform().localPosition = {0, 0, c.distance};
+        r.transform().localScale = Vec3(c.distance / 10);  // the same size on screen
+        r.farDistance = c.farDistance;
+        draw();
+        EXPECT_EQ(rs_->stats().triangles, c.triangles) << c.what;
+    }
+}
+
 TEST_F(RenderImage, UiTextsAndPlainPanelsShareOneDraw) {
     SceneObject& canvas = pixelCanvas();
     for (int i = 0; i < 6; ++i) {

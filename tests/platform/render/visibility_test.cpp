@@ -202,6 +202,25 @@ TEST_F(RenderData, ObjMeshesParseAndBadOnesAreNamed) {
     }
 }
 
+// Meshes come and go with the streamed districts: the cache lets one go with its last user, while the
+// small assets that many scenes share (materials) stay read.
+TEST_F(RenderData, AMeshLeavesMemoryWithItsLastUserAndAMaterialStays) {
+    struct Case {
+        const char* key;
+        bool keptUnused;
+    };
+    for (const Case& c : {Case{"mesh:city_tree", false}, Case{"mat:city_facade", true}}) {
+        std::weak_ptr<Asset> seen;
+        {
+            auto a = Assets::instance().load(c.key);
+            EXPECT_EQ(Assets::instance().load(c.key), a) << c.key << ": read once while in use";
+            seen = a;
+        }
+        EXPECT_EQ(seen.expired(), !c.keptUnused) << c.key;
+        EXPECT_NE(Assets::instance().load(c.key), nullptr) << c.key << ": read again when asked again";
+    }
+}
+
 }  // namespace
 
 namespace {
