@@ -142,6 +142,7 @@ int tour(bool draw) {
 // Each run in a process of its own, so each peak is its own: the headless run is the game's share, the
 // drawn run adds the software GL context (its libraries, compiled shaders, images and buffers).
 int main() {
+    useOneHeapArena();  // as the program does
     setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

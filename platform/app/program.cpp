@@ -1,6 +1,9 @@
 #include "platform/app/program.h"
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <fstream>
 #include <iostream>
@@ -237,7 +240,16 @@ void registerEngineTypes() {
     registerKitsTypes();
 }
 
+void useOneHeapArena() {
+#ifdef __GLIBC__
+    // glibc gives threads heaps of their own (the software renderer's dozen, the background parses), and
+    // each keeps what was freed in it: one heap for all saves 15-20 MB of the city run, at no frame rate.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame) {
+    useOneHeapArena();
     ProgramOptions o;
     try {
         o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -17,6 +17,9 @@ class ScriptRunner;
 // The script commands that reach the engine modules (keys, taps, preferences, services, screenshots).
 void addModuleCommands(ScriptRunner& runner, Engine& engine);
 
+// Before any thread starts: every thread allocates from one heap (runProgram does it first).
+void useOneHeapArena();
+
 int runProgram(int argc, char** argv, const std::function<void()>& registerGame);
 
 }  // namespace platform

@@ -201,15 +201,14 @@ bool takeScreenshot(Engine& engine, const std::filesystem::path& file) {
         return false;
     }
     int w = 0, h = 0;
-    std::vector<uint8_t> rgba = rs.readPixels(w, h);
-    if (rgba.empty()) return false;
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    std::vector<uint8_t> pixels = rs.readPixels(w, h);
+    if (pixels.empty()) return false;
+    // RGBA to RGB in place: each pixel moves down to where no pixel still to be read lies.
     for (size_t i = 0, n = static_cast<size_t>(w) * static_cast<size_t>(h); i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            rgb[i * 3 + static_cast<size_t>(k)] = rgba[i * 4 + static_cast<size_t>(k)];
+        for (size_t k = 0; k < 3; ++k) pixels[i * 3 + k] = pixels[i * 4 + k];
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!stbi_write_png(file.c_str(), w, h, 3, rgb.data(), w * 3)) {
+    if (!stbi_write_png(file.c_str(), w, h, 3, pixels.data(), w * 3)) {
         engine.log().write(LogLevel::Error, "screenshot " + file.string() + " failed: cannot write the file");
         return false;
     }
