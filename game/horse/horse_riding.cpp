@@ -38,6 +38,12 @@ void HorseControl::frame(float height, float distance) {
     }
 }
 
+bool HorseControl::kitLetsGo() const {
+    auto* rider = Player ? Player->getComponent<platform::HorseRider>() : nullptr;
+    platform::HorseController* horse = rider && rider->mounted ? rider->horse.get() : nullptr;
+    return !horse || (horse->grounded && !horse->in_water);
+}
+
 void HorseControl::start() { show(Horse_panel, false); }
 
 void HorseControl::update() {
@@ -61,8 +67,9 @@ void HorseControl::Sit_up_down() {
         sit_bool = true;
         return;
     }
-    // Nobody gets off a moving or swimming horse.
-    if (!platform::HorseController::stop) return;
+    // Nobody gets off a moving or swimming horse, nor one in the air, which the kit would refuse: the
+    // panels and camera would go on foot with the rider still in the saddle.
+    if (!platform::HorseController::stop || !kitLetsGo()) return;
     Button_off_on();
     invoke("Animator_change", kButtonLock);
     invoke("Camera_change_down", kCameraDown);

@@ -47,6 +47,7 @@ class HorseControl : public platform::Component {
     void setButtonTouchable(bool on);
     void setPlayerAnimator(const platform::AssetRef<platform::AnimatorController>& c);
     void frame(float height, float distance);
+    bool kitLetsGo() const;
 };
 
 class Horse_sit : public platform::Component {

@@ -109,6 +109,25 @@ TEST_F(HorseControlTest, AMovingOrSwimmingHorseKeepsItsRider) {
     EXPECT_TRUE(image->raycastTarget);
 }
 
+TEST_F(HorseControlTest, AHorseInTheAirKeepsItsRiderAsTheKitDoes) {
+    // The kit refuses to let go of a rider in the air; the panels and camera must not go on foot without him.
+    auto& horse = engine().createObject("Horse").addComponent<HorseController>();
+    auto& rider = object("Player").addComponent<HorseRider>();
+    seconds(2.1f);
+    control->Sit_up_down();
+    ASSERT_TRUE(rider.mount(horse));
+    seconds(2.1f);
+    horse.grounded = false;
+    ASSERT_TRUE(HorseController::stop) << "no movement input, in the air";
+    ASSERT_TRUE(image->raycastTarget);
+    control->Sit_up_down();
+    EXPECT_TRUE(control->sit_bool);
+    EXPECT_TRUE(image->raycastTarget);
+    horse.grounded = true;
+    control->Sit_up_down();
+    EXPECT_FALSE(control->sit_bool);
+}
+
 TEST_F(HorseControlTest, OnFootTheHorsesMovingNeverLocksTheButton) {
     seconds(2.1f);
     standing(false);
