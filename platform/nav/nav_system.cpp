@@ -92,6 +92,15 @@ void NavSystem::setGeometrySource(NavGeometrySource source) {
 void NavSystem::setSettings(const NavBuildSettings& settings) {
     settings_ = settings;
     dirty_ = true;
+    if (impl_) applyAreaCosts();  // costs shape no tile: the surface may well stay as it is
+}
+
+void NavSystem::applyAreaCosts() {
+    for (int area = 0; area < kMaxNavAreas; ++area) {
+        const float cost = std::max(settings_.areaCost(area), 1e-3f);
+        impl_->filter.setAreaCost(navAreaId(area), cost);
+        impl_->crowd->getEditableFilter(0)->setAreaCost(navAreaId(area), cost);
+    }
 }
 
 // ---------------------------------------------------------------- building
@@ -305,6 +314,7 @@ void NavSystem::assemble(const std::vector<std::shared_ptr<const NavTile>>& tile
     for (auto& r : obstacles_)
         if (NavObstacle* o = r.get()) o->crowdIndex_ = -1;
     impl_ = std::move(impl);
+    applyAreaCosts();
 }
 
 bool NavSystem::hasSurface() {
@@ -326,7 +336,10 @@ NavHit NavSystem::nearestPoint(const Vec3& pos, float maxDistance) {
     Vec3 p = vec(pt);
     if (distance(p, pos) > maxDistance)
         return hit;  // the search is a box; the answer must be within the sphere
-    return {true, p};
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    impl_->mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    return {true, p, navAreaIndex(poly->getArea())};
 }
 
 NavHit NavSystem::randomPoint() {
@@ -709,6 +722,14 @@ void NavObstacle::describe(TypeBuilder<NavObstacle>& b) {
         .field("radius", &NavObstacle::radius)
         .field("height", &NavObstacle::height)
         .field("carve", &NavObstacle::carve);
+}
+
+void NavArea::describe(TypeBuilder<NavArea>& b) { b.field("area", &NavArea::area); }
+
+void NavAreaVolume::describe(TypeBuilder<NavAreaVolume>& b) {
+    b.field("area", &NavAreaVolume::area)
+        .field("center", &NavAreaVolume::center)
+        .field("size", &NavAreaVolume::size);
 }
 
 void NavObstacle::onEnable() { object().engine().requireSystem<NavSystem>().add(*this); }
