@@ -56,6 +56,8 @@ class NavAgent final : public Component {
     friend class NavSystem;
     Vec3 destination_{0};
     Vec3 target_{0};  // the destination snapped to the surface
+    uint64_t targetRef_ = 0;
+    bool lastLeg_ = true;  // the crowd walks to the target itself, not to a point on the way
     bool hasDestination_ = false;
     bool requested_ = false;  // not yet handed to the crowd
     bool pending_ = false;    // the crowd is finding the path

@@ -93,6 +93,7 @@ class NavSystem final : public EngineSystem {
     void assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles);
     void gather(NavGeometry& out);
     void syncAgent(NavAgent& a);
+    bool requestLeg(NavAgent& a);
     void applyAreaCosts();
     void readAgent(NavAgent& a, float dt);
     void syncObstacle(NavObstacle& o);

@@ -250,6 +250,36 @@ TEST_F(NavTest, AreasCostWhatTheSettingsSayAndWalkersPreferTheCheaper) {
     EXPECT_LT(length(straight), 13);
 }
 
+// A walk of more polygons than the crowd's path corridor holds (256, inside Detour, which asserts when a path
+// fills it): a 720 m lane whose edges are split every metre, so it is cut into a polygon or two a metre.
+TEST_F(NavTest, AgentWalksAPathLongerThanTheCrowdCorridorWithoutAStop) {
+    NavSystem& n = nav();
+    NavBuildSettings fine;
+    fine.edgeMaxLength = 1;
+    n.setSettings(fine);
+    n.setGeometrySource([](Engine&, const NavBuildSettings&, NavGeometry& g) {
+        g.addBox(at({0, -0.1f, 0}), Vec3{0}, {720, 0.2f, 4});
+    });
+    NavAgent& a = agent({-355, 0, 0});
+    a.speed = 10;
+    ASSERT_TRUE(a.setDestination({355, 0, 0}));
+    frames(2);
+    ASSERT_GT(n.lastBuild().polygons, 600);
+    EXPECT_GT(a.remainingDistance(), 700);  // the whole walk, not the part the crowd sees
+    float slowest = INFINITY;
+    int framesTaken = 2;
+    for (; framesTaken < 100 * 60 && flat(a.transform().position(), {355, 0, 0}) > 0.1f; ++framesTaken) {
+        frames(1);
+        EXPECT_TRUE(a.hasPath());
+        EXPECT_FALSE(a.pathPending());
+        if (std::abs(a.transform().position().x) < 340)
+            slowest = std::min(slowest, glm::length(a.velocity()));
+    }
+    EXPECT_LT(flat(a.transform().position(), {355, 0, 0}), 0.1f);
+    EXPECT_GT(slowest, 9.5f);  // under way, from one part of the walk to the next without slowing
+    EXPECT_LT(framesTaken, 75 * 60);
+}
+
 TEST_F(NavTest, CrowdKeepsAgentsClearOfAStandingObstacle) {
     yard();
     SceneObject& post = engine().createObject("Post");
