@@ -177,6 +177,35 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
             throw ScriptError(e.what());
         }
     });
+    // spawn TEMPLATE [x, y, z] [YAW] [as NAME]: a copy of a resource template placed in the world, as the
+    // game places one, for a play that needs a prop where the content has none (a parked car to run into).
+    runner.addCommand("spawn", [](const std::vector<ScriptToken>& t) {
+        const char* form = "expected: spawn TEMPLATE [x, y, z] [YAW] [as NAME]";
+        if (t.size() < 2) throw ScriptError(form);
+        const Json at = t[1].value();
+        if (!at.is_array() || at.size() != 3 || !at[0].is_number() || !at[1].is_number() ||
+            !at[2].is_number())
+            throw ScriptError(form);
+        size_t next = 2;
+        float yaw = 0;
+        if (next < t.size() && t[next].text != "as") {
+            const Json y = t[next++].value();
+            if (!y.is_number()) throw ScriptError(form);
+            yaw = y.get<float>();
+        }
+        std::string name;
+        if (next < t.size()) {
+            if (t[next].text != "as" || next + 2 != t.size()) throw ScriptError(form);
+            name = t[next + 1].text;
+        }
+        try {
+            SceneObject& o = instantiate(
+                t[0].text, {at[0].get<float>(), at[1].get<float>(), at[2].get<float>()}, euler(0, yaw, 0));
+            if (!name.empty()) o.name = name;
+        } catch (const std::exception& e) {
+            throw ScriptError("spawn " + t[0].text + ": " + e.what());
+        }
+    });
     runner.addCommand("pref", [](const std::vector<ScriptToken>& t) {
         if (t.size() != 3 || t[0].text != "set") throw ScriptError("expected: pref set KEY VALUE");
         Json v = t[2].value();

@@ -375,8 +375,10 @@ ScriptTarget ScriptRunner::resolve(const std::string& address) const {
         std::string typeName = rest.substr(1, end == std::string::npos ? std::string::npos : end - 1);
         const TypeInfo* type = Registry::instance().find(typeName);
         if (!type) throw ScriptError("unknown component type \"" + typeName + "\"");
-        t.component = componentOf(*t.object, type);
-        if (!t.component) throw ScriptError(t.object->path() + " has no " + typeName);
+        // After a type: address, a second type names a component beside it on the same object.
+        SceneObject& owner = t.object ? *t.object : t.component->object();
+        t.component = componentOf(owner, type);
+        if (!t.component) throw ScriptError(owner.path() + " has no " + typeName);
         t.object = nullptr;
         rest = end == std::string::npos ? "" : rest.substr(end);
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/device.h"
@@ -112,9 +113,11 @@ class Engine {
     const std::vector<SceneInfo>& scenes() const { return scenes_; }
     int activeScene() const { return activeScene_; }
     void setActiveScene(int handle) { activeScene_ = handle; }
-    // New objects are created in this scene.
+    // New objects are created in this scene: the active one unless a build names its own.
     int creationScene() const { return creationScene_ >= 0 ? creationScene_ : activeScene_; }
-    void setCreationScene(int handle) { creationScene_ = handle; }
+    // Returns the setting it replaces, so a build hands the choice back as it found it (following the
+    // active scene, not pinned to whichever scene was active then).
+    int setCreationScene(int handle) { return std::exchange(creationScene_, handle); }
 
     // --- frame parts
     Time& time() { return time_; }

@@ -235,8 +235,7 @@ class Builder {
 
     std::vector<SceneObject*> run(int sceneHandle, Transform* parent,
                                   const std::function<void()>& beforeWake) {
-        int previousScene = engine_.creationScene();
-        engine_.setCreationScene(sceneHandle);
+        const int previousScene = engine_.setCreationScene(sceneHandle);
         std::vector<SceneObject*> roots;
         try {
             {

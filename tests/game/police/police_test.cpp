@@ -7,6 +7,7 @@
 #include "game/police/police_object.h"
 #include "game/police/police_system.h"
 #include "platform/audio/audio_source.h"
+#include "platform/core/project.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -105,6 +106,9 @@ TEST_F(Police, ARamCallsOnlyPoliceWithin60AndTheEscapeIsPaidOnceAfterSwitchingCa
     EXPECT_FALSE(far.getComponent<AIVehicle>()->chepe);
     EXPECT_TRUE(near.getComponent<AudioSource>()->enabled()) << "no siren";
     EXPECT_TRUE(m->PoliceFollow);
+    // Wanted: on the layer the chasers' rays leave out, so they drive into the car instead of stopping short.
+    EXPECT_EQ(mine.layer(), PoliceSystem::kChasedLayer);
+    EXPECT_EQ(near.getComponent<AIVehicle>()->layerMask.value & (1u << PoliceSystem::kChasedLayer), 0u);
 
     // The player changes cars mid-chase: both cars know of the chase.
     SceneObject& other = car("Car/Chevrolet", {-10, 1, 0}, game::VehicleStatus::Player);
@@ -118,6 +122,8 @@ TEST_F(Police, ARamCallsOnlyPoliceWithin60AndTheEscapeIsPaidOnceAfterSwitchingCa
     frames(3);
     EXPECT_FALSE(chaser);
     EXPECT_FALSE(m->PoliceFollow);
+    EXPECT_EQ(mine.layer(), ProjectSettings::instance().layer("Vehicle"));
+    EXPECT_EQ(other.layer(), ProjectSettings::instance().layer("Vehicle"));
     frames(150);
     EXPECT_EQ(money(), 500) << "the escape was not paid exactly once";
     EXPECT_EQ(gems(), 10);

@@ -65,6 +65,10 @@ TEST_F(ScriptRunnerTest, AddressesByPathTagTypeAndThroughReferences) {
     run("expect inactive Canvas/NoMoney");
     run("call Canvas/NoMoney.SetActive true");
     run("expect active type:Wallet.no_money");
+    // A component found by type leads to its object's other components.
+    run("set type:Wallet:Transform.position [4, 5, 6]");
+    EXPECT_EQ(engine().find("Player")->transform().position(), Vec3(4, 5, 6));
+    run("expect type:Wallet:Wallet.money == 100");
 }
 
 TEST_F(ScriptRunnerTest, SetsFieldsAndCallsActions) {

@@ -152,6 +152,25 @@ TEST_F(SceneTest, SingleLoadReplacesScenesNextFrameButKeepsKeptObjects) {
     EXPECT_EQ(scenes().activeSceneName(), "City");
 }
 
+TEST_F(SceneTest, ObjectsSpawnedAtRunTimeBelongToTheSceneActiveThenAndGoWithIt) {
+    write("resources/Prop.json", R"({"name": "Prop"})");
+    scene("Menu", R"({"name": "Title"})");
+    scene("City", R"({"name": "Street"})");
+    scene("Station", R"({"name": "Desk"})");
+    scenes().loadNow("Menu");
+    instantiate("Prop").name = "MenuProp";
+    scenes().loadScene("City");
+    frames(1);
+    EXPECT_EQ(engine().find("MenuProp"), nullptr) << "outlived its scene";
+    SceneObject& prop = instantiate("Prop");
+    prop.name = "CityProp";
+    EXPECT_EQ(prop.sceneHandle(), engine().activeScene());
+    scenes().loadScene("Station");
+    frames(1);
+    EXPECT_EQ(engine().find("CityProp"), nullptr) << "outlived its scene";
+    EXPECT_NE(engine().find("Desk"), nullptr);
+}
+
 TEST_F(SceneTest, AdditiveLoadArrivesOnTheGameThreadAndUnloadsAlone) {
     scene("City", R"({"name": "Street"})");
     scene("Shop", R"({"name": "Counter"})");
