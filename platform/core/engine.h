@@ -115,6 +115,8 @@ class Engine {
     // New objects are created in this scene.
     int creationScene() const { return creationScene_ >= 0 ? creationScene_ : activeScene_; }
     void setCreationScene(int handle) { creationScene_ = handle; }
+    // The scene set for creation, or a negative value when creation follows the active scene.
+    int creationSceneSetting() const { return creationScene_; }
 
     // --- frame parts
     Time& time() { return time_; }

@@ -228,7 +228,9 @@ class Builder {
 
     std::vector<SceneObject*> run(int sceneHandle, Transform* parent,
                                   const std::function<void()>& beforeWake) {
-        int previousScene = engine_.creationScene();
+        // Restore the setting, not the scene it resolves to now: pinning today's active scene would put
+        // every later copy into it, where the next load never reaches them.
+        int previousScene = engine_.creationSceneSetting();
         engine_.setCreationScene(sceneHandle);
         std::vector<SceneObject*> roots;
         try {

@@ -152,6 +152,19 @@ TEST_F(SceneTest, SingleLoadReplacesScenesNextFrameButKeepsKeptObjects) {
     EXPECT_EQ(scenes().activeSceneName(), "City");
 }
 
+// What the game spawns while a scene runs belongs to that scene and goes with it, scene after scene.
+TEST_F(SceneTest, CopiesMadeWhileAPlayRunsLeaveWithItsScene) {
+    scene("Street", R"({"name": "Lamp"})");
+    scene("Home", R"({"name": "Sofa"})");
+    for (const char* name : {"Street", "Home", "Street"}) {
+        SCOPED_TRACE(name);
+        scenes().loadNow(name);
+        frames(1);
+        EXPECT_EQ(engine().find("Copy"), nullptr) << "a copy from the scene before outlived it";
+        clone(*engine().roots(engine().activeScene()).front(), Vec3(0), kIdentity).name = "Copy";
+    }
+}
+
 TEST_F(SceneTest, AdditiveLoadArrivesOnTheGameThreadAndUnloadsAlone) {
     scene("City", R"({"name": "Street"})");
     scene("Shop", R"({"name": "Counter"})");
