@@ -119,7 +119,8 @@ void NavBuildSettings::describe(RecordBuilder<NavBuildSettings>& b) {
         .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError)
         .field("tileSize", &NavBuildSettings::tileSize)
         .field("monotonePartition", &NavBuildSettings::monotonePartition)
-        .field("obstacleLayers", &NavBuildSettings::obstacleLayers);
+        .field("obstacleLayers", &NavBuildSettings::obstacleLayers)
+        .field("ignoredLayers", &NavBuildSettings::ignoredLayers);
 }
 
 float navTileWidth(const NavBuildSettings& s) { return static_cast<float>(s.tileSize) * s.cellSize; }

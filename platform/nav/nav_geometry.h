@@ -31,6 +31,9 @@ struct NavBuildSettings {
     bool monotonePartition = false;
     // Static colliders on these layers are obstacles: cut out whole, their tops included (buildings).
     LayerMask obstacleLayers{0};
+    // Static colliders on these layers are left out: loose props that a car knocks about and that come and go
+    // with their scenes, which would otherwise reshape the surface each time.
+    LayerMask ignoredLayers{0};
 
     static void describe(RecordBuilder<NavBuildSettings>& b);
 };

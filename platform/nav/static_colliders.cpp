@@ -1,4 +1,5 @@
-// The walkable geometry of a scene: its static colliders, those with no Rigidbody on their object or above.
+// The walkable geometry of a scene: its static colliders, those with no Rigidbody on their object or above
+// and on no ignored layer.
 #include "platform/core/engine.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/physics/collider.h"
@@ -15,6 +16,7 @@ void staticColliderGeometry(Engine&, const NavBuildSettings& settings, NavGeomet
     for (Collider* c : world->staticColliders()) {
         if (!c->isActiveAndEnabled() || c->isTrigger || dynamic_cast<WheelCollider*>(c)) continue;
         if (c->attachedRigidbody() || c->getComponentInParent<Rigidbody>()) continue;
+        if (settings.ignoredLayers.contains(c->object().layer())) continue;
         auto kind = settings.obstacleLayers.contains(c->object().layer()) ? NavGeometry::Kind::Obstacle
                                                                           : NavGeometry::Kind::Walkable;
         // Boxes go whole, so the build can cut out their insides (closed shapes are not filled).
