@@ -115,6 +115,8 @@ TEST_F(RegistryTest, EveryGameComponentIsUsedByAShippedSceneOrTemplate) {
         // The city's map is the one the map controls open and pan (Minimap_set, by the minimap kit's drag
         // callback); the dashboard's own big map and its drag handler would pan that map a second time.
         "MoveMap",
+        // The drive model gives each of its wheels one as the car starts.
+        "WheelSkidmarks",
     };
     for (auto& type : Registry::instance().types()) {
         // Game components live in namespace game; the engine's are placed or not as each game needs.
