@@ -1,5 +1,7 @@
 #include "game/ambient/ambient_motion.h"
 
+#include <functional>
+
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/kits/motion_blur.h"
@@ -14,7 +16,14 @@ float frameTime(const platform::Component& c) { return c.object().engine().time(
 }  // namespace
 
 void RandomHeading::turn() {
-    transform().rotate({0, object().engine().random().range(0.0f, 360.0f), 0});
+    if (!seeded_) {
+        const platform::Vec3 p = transform().position();
+        uint64_t seed = object().engine().random().seed();
+        for (float f : {p.x, p.y, p.z}) seed = seed * 1099511628211ull ^ std::hash<float>{}(f);
+        headings_.setSeed(seed);
+        seeded_ = true;
+    }
+    transform().rotate({0, headings_.range(0.0f, 360.0f), 0});
     setEnabled(false);
 }
 

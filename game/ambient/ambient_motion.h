@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/kits/options_display.h"
 #include "platform/render/render_components.h"
@@ -17,7 +18,9 @@ class Animator;
 namespace game {
 
 // Turns its object about its own up axis to a random heading when enabled and on start, then switches
-// itself off, so every enabling turns the object once.
+// itself off, so every enabling turns the object once. The headings come from a stream of the tree's own,
+// seeded by the game's seed and where the tree stands: planting trees leaves the draws of everything else
+// (traffic, pedestrians, rewards) as they were.
 class RandomHeading : public platform::Component {
   public:
     void onEnable() override { turn(); }
@@ -25,6 +28,8 @@ class RandomHeading : public platform::Component {
 
   private:
     void turn();
+    platform::Random headings_;
+    bool seeded_ = false;
 };
 
 class rRotate_V1_Trees : public RandomHeading {

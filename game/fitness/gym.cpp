@@ -2,8 +2,11 @@
 
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
+#include "game/police/ai_vehicle.h"
 #include "platform/animation/animator.h"
+#include "platform/core/log.h"
 #include "platform/physics/collider.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 
@@ -114,6 +117,22 @@ void fit3::describe(platform::TypeBuilder<fit3>& b) {
     b.action("Start_fit1", &fit3::Start_fit1)
         .action("Start_fit2", &fit3::Start_fit2)
         .action("Start_fit3", &fit3::Start_fit3);
+}
+
+void inter::update() {
+    AIContoller* traffic = AIContoller::manager.get();
+    if (!traffic || !traffic->player || !aa) return;
+    if (!qd || !myRoot) return;
+    const platform::Vec3 at = qd->transform().position();
+    if (platform::distance(at, traffic->player->position()) < 20 && bb) {
+        platform::log("aaaaaaaaaaa");
+        platform::clone(*myRoot, at, platform::kIdentity).setActive(true);
+        bb = false;
+    }
+}
+
+void inter::describe(platform::TypeBuilder<inter>& b) {
+    b.field("myRoot", &inter::myRoot).field("qd", &inter::qd).field("aa", &inter::aa).field("bb", &inter::bb);
 }
 
 }  // namespace game

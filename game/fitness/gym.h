@@ -1,6 +1,6 @@
 // The gym's stations: standing on one offers a start button in place of the jump button; an exercise plays
 // its "fit" animation in place with the walking input off, shows the held equipment and keeps the gem bonus
-// object active until the stop button.
+// object active until the stop button. And the gym's one-time spawner, armed by the player coming near.
 #pragma once
 
 #include "platform/core/reflection.h"
@@ -73,6 +73,18 @@ class fit3 : public GymStation {
   private:
     platform::Ref<platform::SceneObject>& starts() override { return start_buttons; }
     void ownStep(int exercise) override;
+};
+
+// Spawns one copy of its template at the spawn point the first time the player comes within 20 units, if
+// armed. The template is kept inactive in the scene; the copy is switched on.
+class inter : public platform::Component {
+  public:
+    platform::Ref<platform::SceneObject> myRoot;
+    platform::Ref<platform::SceneObject> qd;
+    bool aa = false;  // armed
+    bool bb = true;   // not yet spawned
+    void update() override;
+    static void describe(platform::TypeBuilder<inter>& b);
 };
 
 }  // namespace game

@@ -10,6 +10,7 @@ void registerFitnessTypes() {
     r.add<fit1>("fit1");
     r.add<fit2>("fit2");
     r.add<fit3>("fit3");
+    r.add<inter>("inter");
     r.add<FitnessBox>("FitnessBox");
     r.add<FitnessRun>("FitnessRun");
     r.add<FitnessWalk>("FitnessWalk");

@@ -86,6 +86,8 @@ void Mission::onTriggerEnter(platform::Collider& other) {
     if (o.compareTag("Truck")) {
         if (!anyMissionRunning()) show(InfoPanel, true);
         Begin = true;
+        // The driver comes in with the truck, sometimes a step before it: the truck is here now.
+        show(TruckPanel, false);
     } else if (o.compareTag("Target") && !Begin) {
         show(TruckPanel, true);
     }

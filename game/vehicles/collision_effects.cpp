@@ -26,7 +26,14 @@ platform::Transform* playerOfTraffic() {
 
 void EffectTrail::start() { rig = getComponent<platform::Rigidbody>(); }
 
-bool EffectTrail::fastEnough() const { return rig && glm::length(rig->velocity()) >= kMinSpeed; }
+// Contacts are reported after the step that resolved them, when a car that ran into something fixed has
+// already stopped: against a fixed thing its speed is the speed it hit with, which the contact keeps.
+bool EffectTrail::fastEnough(const platform::Collision& c) const {
+    if (!rig) return false;
+    float speed = glm::length(rig->velocity());
+    if (!c.rigidbody || c.rigidbody->isKinematic) speed = std::max(speed, glm::length(c.relativeVelocity));
+    return speed >= kMinSpeed;
+}
 
 bool EffectTrail::playerDriving() const {
     auto* ai = getComponent<AIVehicle>();
@@ -57,7 +64,7 @@ void EffectTrail::onDestroy() {
 }
 
 void ColCalculate::onCollisionEnter(const platform::Collision& c) {
-    if (!playerDriving() || !fastEnough() || !c.object || c.contacts.empty()) return;
+    if (!playerDriving() || !fastEnough(c) || !c.object || c.contacts.empty()) return;
     const int layer = c.collider ? c.collider->object().layer() : c.object->layer();
     if (layer != 0 && layer != 10 && layer != 13) return;
     pos = c.contacts.front().point;
@@ -79,7 +86,7 @@ void ColCalculate::describe(platform::TypeBuilder<ColCalculate>& b) {
 }
 
 void ColCalculate_hydrant::onCollisionEnter(const platform::Collision& c) {
-    if (!fastEnough() || !c.collider) return;
+    if (!fastEnough(c) || !c.collider) return;
     platform::SceneObject& hydrant = c.collider->object();
     if (hydrant.layer() != kHydrantLayer) return;
     pos = hydrant.transform().position();
@@ -165,8 +172,15 @@ void DestroyObject::describe(platform::TypeBuilder<DestroyObject>& b) {
     b.field("clearDistance", &DestroyObject::clearDistance).field("myRoot", &DestroyObject::myRoot);
 }
 
+// The prop's template is kept inactive in the scene, as the effect templates are; its copies are switched on.
+platform::SceneObject& Destry2::spawn(const Vec3& at) {
+    platform::SceneObject& copy = platform::clone(*myRoot, at, platform::kIdentity);
+    copy.setActive(true);
+    return copy;
+}
+
 void Destry2::start() {
-    if (myRoot) ob = &platform::clone(*myRoot, transform().position(), platform::kIdentity);
+    if (myRoot) ob = &spawn(transform().position());
 }
 
 void Destry2::update() {
@@ -179,7 +193,7 @@ void Destry2::update() {
     }
     if (platform::distance(transform().position(), player->position()) < clearDistance && unseen &&
         ind == 1) {
-        ob = &platform::clone(*myRoot, myRoot->transform().position(), platform::kIdentity);
+        ob = &spawn(myRoot->transform().position());
         ind = 0;
     }
 }

@@ -34,7 +34,7 @@ class EffectTrail : public platform::Component {
     platform::SceneObject* spawn(const platform::Ref<platform::SceneObject>& effect,
                                  const platform::Vec3& at);
     void keepNewest();
-    bool fastEnough() const;
+    bool fastEnough(const platform::Collision& c) const;
     bool playerDriving() const;
 };
 
@@ -111,6 +111,9 @@ class Destry2 : public platform::Component {
     void start() override;
     void update() override;
     static void describe(platform::TypeBuilder<Destry2>& b);
+
+  private:
+    platform::SceneObject& spawn(const platform::Vec3& at);
 };
 
 }  // namespace game

@@ -136,6 +136,7 @@ void NavBuildSettings::describe(RecordBuilder<NavBuildSettings>& b) {
         .field("tileSize", &NavBuildSettings::tileSize)
         .field("monotonePartition", &NavBuildSettings::monotonePartition)
         .field("obstacleLayers", &NavBuildSettings::obstacleLayers)
+        .field("ignoredLayers", &NavBuildSettings::ignoredLayers)
         .field("areas", &NavBuildSettings::areas);
 }
 

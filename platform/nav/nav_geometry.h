@@ -41,6 +41,9 @@ struct NavBuildSettings {
     bool monotonePartition = false;
     // Static colliders on these layers are obstacles: cut out whole, their tops included (buildings).
     LayerMask obstacleLayers{0};
+    // Static colliders on these layers are left out: loose props that a car knocks about and that come and go
+    // with their scenes, which would otherwise reshape the surface each time.
+    LayerMask ignoredLayers{0};
     // The areas beside the plain walkable surface (area 0), numbered from 1 in this order. Where two surfaces
     // lie within a step of each other (a pavement on the road), the plain surface wins, then the later area.
     std::vector<NavAreaType> areas;

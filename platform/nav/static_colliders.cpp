@@ -1,5 +1,5 @@
-// The walkable geometry of a scene: its static colliders, those with no Rigidbody on their object or above,
-// in the areas their objects' NavArea and the scene's NavAreaVolumes name.
+// The walkable geometry of a scene: its static colliders, those with no Rigidbody on their object or above
+// and on no ignored layer, in the areas their objects' NavArea and the scene's NavAreaVolumes name.
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/nav/nav_agent.h"
@@ -34,6 +34,7 @@ void staticColliderGeometry(Engine& engine, const NavBuildSettings& settings, Na
     for (Collider* c : world->staticColliders()) {
         if (!c->isActiveAndEnabled() || c->isTrigger || dynamic_cast<WheelCollider*>(c)) continue;
         if (c->attachedRigidbody() || c->getComponentInParent<Rigidbody>()) continue;
+        if (settings.ignoredLayers.contains(c->object().layer())) continue;
         auto kind = settings.obstacleLayers.contains(c->object().layer()) ? NavGeometry::Kind::Obstacle
                                                                           : NavGeometry::Kind::Walkable;
         const NavArea* named = c->object().getComponent<NavArea>();

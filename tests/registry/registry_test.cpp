@@ -1,6 +1,11 @@
 // Every registered component type, engine and game: fields survive a round trip through their written form,
-// and every argument-free action runs on a fresh object without bringing the frame down.
+// every argument-free action runs on a fresh object without bringing the frame down, and every game
+// component is used by a shipped scene or template, where a player meets it.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "game/model/game_model.h"
 #include "game/register.h"
@@ -74,6 +79,53 @@ TEST_F(RegistryTest, EveryModelFactIsAComponentFieldThatWritesTheModel) {
         else
             EXPECT_EQ(game::model().get(k.key), 7);
         EXPECT_EQ(owner->field(fieldName)->access.save(&c), value);
+    }
+}
+
+// Every component type named in an object tree of a scene or template file, children included.
+void collectTypes(const Json& object, std::set<std::string>& types) {
+    if (!object.is_object()) return;
+    for (const Json& c : object.value("components", Json::array()))
+        if (c.contains("type")) types.insert(c["type"].get<std::string>());
+    for (const Json& child : object.value("children", Json::array())) collectTypes(child, types);
+}
+
+std::set<std::string> typesInShippedContent() {
+    namespace fs = std::filesystem;
+    std::set<std::string> types;
+    const fs::path root = MARROWVALE_CONTENT_DIR;
+    for (const char* folder : {"scenes", "resources"})
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            if (entry.path().extension() != ".json") continue;
+            Json file = Json::parse(std::ifstream(entry.path()));
+            // A scene lists its objects; a template is one object.
+            if (file.contains("objects"))
+                for (const Json& o : file["objects"]) collectTypes(o, types);
+            else
+                collectTypes(file, types);
+        }
+    return types;
+}
+
+// A component registered but placed nowhere is one no player ever meets.
+TEST_F(RegistryTest, EveryGameComponentIsUsedByAShippedSceneOrTemplate) {
+    const std::set<std::string> placed = typesInShippedContent();
+    ASSERT_FALSE(placed.empty());
+    const std::set<std::string> unplacedOnPurpose = {
+        // The city's map is the one the map controls open and pan (Minimap_set, by the minimap kit's drag
+        // callback); the dashboard's own big map and its drag handler would pan that map a second time.
+        "MoveMap",
+        // The drive model gives each of its wheels one as the car starts.
+        "WheelSkidmarks",
+    };
+    for (auto& type : Registry::instance().types()) {
+        // Game components live in namespace game; the engine's are placed or not as each game needs.
+        if (!type->create || std::string(type->cppType.name()).rfind("N4game", 0) != 0) continue;
+        if (unplacedOnPurpose.count(type->name)) {
+            EXPECT_FALSE(placed.count(type->name)) << type->name << " is placed now: take it off the list";
+            continue;
+        }
+        EXPECT_TRUE(placed.count(type->name)) << type->name << " is used by no shipped scene or template";
     }
 }
 

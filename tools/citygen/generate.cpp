@@ -367,7 +367,9 @@ class Generator {
         add(district(group(group_), l_.districtAt(r.center().x).name), o);
     }
 
-    void tree(Vec2 p) {
+    // A park's tree turns its crown to a heading of its own each time the city starts (the three kinds take
+    // turns); its trunk's collider stays as baked, so the walkable surface is the same every run.
+    void tree(Vec2 p, bool inPark = false) {
         float s = rng_.range(0.8f, 1.25f);
         trees_.push_back(p);
         Json o = object("Tree", {p.x, surfaceAt(p), p.y});
@@ -377,7 +379,14 @@ class Generator {
         Json renderer = meshRenderer("city_tree");
         renderer["farMesh"] = "mesh:city_tree_far";
         renderer["farDistance"] = kTreeFarDistance;
-        component(o, renderer);
+        if (inPark) {
+            Json crown = object("Crown");
+            component(crown, renderer);
+            component(crown, Json{{"type", fmt::format("rRotate_V{}_Trees", 1 + parkTrees_++ % 3)}});
+            add(o, crown);
+        } else {
+            component(o, renderer);
+        }
         component(o, boxCollider({0.5f, 4, 0.5f}, {0, 2, 0}));
         add(district(group("Trees"), l_.districtAt(p.x).name), o);
     }
@@ -402,6 +411,7 @@ class Generator {
         o["layer"] = "Hydrant";
         component(o, Json{{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}});
         component(o, boxCollider({0.4f, 0.8f, 0.4f}, {0, 0.4f, 0}));
+        component(o, Json{{"type", "AddRig_hydrant"}});
         Json body = object("Body", {0, 0.4f, 0});
         body["scale"] = vec({0.3f, 0.4f, 0.3f});
         component(body, shapeRenderer("Cylinder", {0.8f, 0.1f, 0.08f}));
@@ -445,7 +455,7 @@ class Generator {
                 if (std::abs(p.x - c.x) < 4 || std::abs(p.y - c.y) < 4 ||
                     !clearOfSites({p - Vec2(1), p + Vec2(1)}))
                     continue;
-                tree(p);
+                tree(p, true);
             }
             for (int i = 0; i < 4; ++i) {
                 Vec2 p = c + Vec2(i < 2 ? -8.f - 10.f * static_cast<float>(i)
@@ -884,6 +894,7 @@ class Generator {
     };
     std::vector<Footprint> footprints_;  // every building, for the map
     std::vector<Vec2> trees_;
+    int parkTrees_ = 0;
     const RoadGraph& graph() const { return graph_; }
 
   private:

@@ -117,4 +117,24 @@ TEST_F(MaterialTest, AMaterialChoiceNeedsTwoMaterials) {
     }
 }
 
+class TreeHeadingTest : public game_testing::GameTest {};
+
+// A tree turns once per enabling, to a heading of its own, and draws nothing from the game's own stream.
+TEST_F(TreeHeadingTest, EachEnablingTurnsTheTreeOnceWithoutTouchingTheGamesDraws) {
+    scene("Park", R"({"name": "Tree", "position": [3, 0, 7], "components": [{"type": "rRotate_V2_Trees"}]})");
+    engine().random().setSeed(5);
+    const float untouched = Random(5).value();
+    load("Park");
+    frames(2);
+    Transform& tree = object("Tree").transform();
+    EXPECT_FALSE(component<game::rRotate_V2_Trees>("Tree").enabled());
+    const float first = tree.eulerAngles().y;
+    frames(2);
+    EXPECT_FLOAT_EQ(tree.eulerAngles().y, first) << "switched off after its turn";
+    component<game::rRotate_V2_Trees>("Tree").setEnabled(true);
+    frames(1);
+    EXPECT_GT(std::abs(tree.eulerAngles().y - first), 1e-3f) << "a new heading for a new enabling";
+    EXPECT_FLOAT_EQ(engine().random().value(), untouched);
+}
+
 }  // namespace

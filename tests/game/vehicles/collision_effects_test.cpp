@@ -124,6 +124,16 @@ TEST_F(CollisionEffectsTest, AHydrantLeansAndSpoutsAndItsFountainsAreTidiedWhoev
     EXPECT_FALSE(last) << "goes with the vehicle";
 }
 
+// The contact arrives after the step that stopped the car: what counts is the speed it hit with.
+TEST_F(CollisionEffectsTest, ACarDrivenIntoAHydrantSpoutsAFountainThoughTheHitStoppedIt) {
+    car->transform().setPosition({30, 1.2f, -6});
+    frames(1);
+    car->getComponent<Rigidbody>()->setVelocity({0, 0, 8});
+    seconds(1.5f);
+    EXPECT_LT(glm::length(car->getComponent<Rigidbody>()->velocity()), 2) << "the hydrant stopped the car";
+    EXPECT_EQ(fountains->destroyparticle.size(), 1u);
+}
+
 TEST_F(CollisionEffectsTest, AKnockedPropTumblesThenReturnsOnceUnseen) {
     SceneObject& bin = object("Bin");
     const Vec3 home = bin.transform().position();

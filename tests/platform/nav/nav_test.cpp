@@ -397,13 +397,19 @@ TEST_F(NavTest, StaticCollidersAreTheDefaultWalkableGeometryAndSceneLoadsRebuild
     SceneObject& deck = engine().createObject("Deck");
     deck.transform().setPosition({-30, 0, 0});
     deck.addComponent<MeshCollider>().shape = BuiltinShape::Plane;
+    // A loose prop's layer is left out.
+    box("Crate", {0, -0.1f, 60}, {10, 0.2f, 10}).object().setLayer(23);
 
     NavSystem& n = nav();
+    NavBuildSettings s = n.settings();
+    s.ignoredLayers = LayerMask{1u << 23};
+    n.setSettings(s);
     frames(1);
     EXPECT_TRUE(n.nearestPoint({0, 0, 0}, 1).found);
     EXPECT_FALSE(n.nearestPoint({30, 0, 0}, 1).found);
     EXPECT_FALSE(n.nearestPoint({0, 0, 30}, 1).found);
     EXPECT_TRUE(n.nearestPoint({-30, 0, 2}, 1).found);
+    EXPECT_FALSE(n.nearestPoint({0, 0, 60}, 1).found);
 
     // New geometry counts once a scene comes in (or the surface is marked dirty).
     box("Pier", {0, -0.1f, -20}, {6, 0.2f, 10});
