@@ -167,6 +167,19 @@ void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to
     world.getBroadphase()->rayTest(from, to, ray);
 }
 
+void rayTest(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
+    PreciseRay ray(from, to, result);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    for (btCollisionObject* o : candidates) {
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (!ray.process(proxy)) break;
+    }
+}
+
 namespace {
 
 struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
@@ -186,14 +199,6 @@ struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
         normal = normalInWorld ? r.m_hitNormalLocal
                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
-    }
-};
-
-struct AabbCollect final : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*> out;
-    bool process(const btBroadphaseProxy* p) override {
-        out.push_back(static_cast<btCollisionObject*>(p->m_clientObject));
-        return true;
     }
 };
 
@@ -282,6 +287,9 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // A city holds thousands of static boxes: Bullet would recompute all their bounds every step. Only
+        // active objects get theirs updated; sync() updates a static collider's when it moves.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
