@@ -165,6 +165,12 @@ void Transform::setRotation(const Quat& world) {
 
 Vec3 Transform::lossyScale() const { return parent_ ? world().scale : localScale; }
 
+Transform::Pose Transform::worldPose() const {
+    if (!parent_) return {localPosition, localRotation, localScale};
+    const WorldPose& w = world();
+    return {Vec3(w.matrix[3]), w.rotation, w.scale};
+}
+
 Mat4 Transform::localToWorld() const { return world().matrix; }
 
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }

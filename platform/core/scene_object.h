@@ -112,6 +112,13 @@ class Transform final : public Component {
     Vec3 localEulerAngles() const { return platform::eulerAngles(localRotation); }
     void setLocalEulerAngles(const Vec3& degrees) { localRotation = euler(degrees); }
     Vec3 lossyScale() const;
+    // Position, rotation and scale in the world in one read, for code that needs all three.
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    Pose worldPose() const;
 
     Vec3 forward() const { return rotation() * vec3::forward; }
     Vec3 right() const { return rotation() * vec3::right; }

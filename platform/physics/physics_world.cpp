@@ -880,13 +880,13 @@ void PhysicsWorld::Impl::sync(bool full) {
             p->freshSteps == 0)
             continue;
         Collider& c = *p->colliders[0];
-        const Transform& t = c.transform();
-        Vec3 pos = t.position();
-        Quat rot = t.rotation();
+        const Transform::Pose pose = c.transform().worldPose();
+        const Vec3 pos = pose.position;
+        const Quat rot = pose.rotation;
         if (pos == p->lastPos && rot == p->lastRot) continue;
         p->lastPos = pos;
         p->lastRot = rot;
-        Vec3 scale = glm::abs(t.lossyScale());
+        Vec3 scale = glm::abs(pose.scale);
         btTransform bt(toBt(rot), toBt(pos + rot * (c.center * scale)));
         p->object->setWorldTransform(bt);
         if (!p->trigger) world.updateSingleAabb(p->object);

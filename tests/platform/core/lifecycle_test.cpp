@@ -246,6 +246,10 @@ TEST_F(LifecycleTest, AWorldPoseFollowsEveryChangeUpItsChain) {
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(right[i], want[0][i], 1e-4) << c.name;
         const Vec3 fwd = leaf.transform().forward() * leaf.transform().lossyScale().z;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(fwd[i], want[2][i], 1e-4) << c.name;
+        const Transform::Pose pose = leaf.transform().worldPose();
+        EXPECT_TRUE(pose.position == pos && pose.rotation == leaf.transform().rotation() &&
+                    pose.scale == leaf.transform().lossyScale())
+            << c.name;
     }
 }
 
