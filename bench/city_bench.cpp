@@ -3,18 +3,11 @@
 // same run draws the bare renderer with nothing loaded, as the floor the city's cost stands on.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cmath>
 
-#include "game/register.h"
-#include "platform/app/program.h"
-#include "platform/core/content.h"
-#include "platform/core/engine.h"
-#include "platform/core/project.h"
+#include "bench/bench_support.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
-#include "platform/scene/scene_manager.h"
-#include "platform/storage/data_directory.h"
 
 namespace {
 
@@ -32,12 +25,8 @@ const ExitPoint kExits[] = {{"ToGarage", {-737.65f, 20.58f, 229.37f}, 6},
 
 void StreetView(benchmark::State& state) {
     const ExitPoint& e = kExits[state.range(0)];
-    Engine engine;
-    addEngineSystems(engine);
-    engine.device().setScreenSize(1280, 720);
-    auto& scenes = SceneManager::of(engine);
-    scenes.setWaitForParses(true);
-    scenes.loadNow("City");
+    bench_support::City city(1280, 720);
+    Engine& engine = city.engine;
     // The camera rig's place behind the player, as the tour stands it.
     Camera* cam = Camera::main();
     Vec3 fwd{std::sin(e.yaw * kDeg2Rad), 0, std::cos(e.yaw * kDeg2Rad)};
@@ -82,19 +71,7 @@ BENCHMARK(EmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto tmp = std::filesystem::temp_directory_path() / "marrowvale-city-bench";
-    setenv("MESA_SHADER_CACHE_DIR", (tmp / "cache").c_str(), 0);
-    setenv("XDG_CACHE_HOME", (tmp / "cache").c_str(), 0);
-    setDataDirectory(tmp / "data");
-    content().setRoots({MARROWVALE_BENCH_CONTENT});
-    project().load();
-    registerEngineTypes();
-    game::registerAll();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench_support::prepareEnvironment("city-bench");
+    bench_support::loadGameContent();
+    return bench_support::runBenchmarks(argc, argv);
 }

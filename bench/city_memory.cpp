@@ -19,15 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "game/register.h"
+#include "bench/bench_support.h"
 #include "platform/app/program.h"
-#include "platform/core/content.h"
 #include "platform/core/engine.h"
-#include "platform/core/project.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
 #include "platform/scene/scene_manager.h"
-#include "platform/storage/data_directory.h"
 
 namespace {
 
@@ -143,17 +140,8 @@ int tour(bool draw) {
 // drawn run adds the software GL context (its libraries, compiled shaders, images and buffers).
 int main() {
     useOneHeapArena();  // as the program does
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const auto tmp = std::filesystem::temp_directory_path() / "marrowvale-city-memory";
-    setenv("MESA_SHADER_CACHE_DIR", (tmp / "cache").c_str(), 0);
-    setenv("XDG_CACHE_HOME", (tmp / "cache").c_str(), 0);
-    setDataDirectory(tmp / "data");
-    content().setRoots({MARROWVALE_BENCH_CONTENT});
-    project().load();
-    registerEngineTypes();
-    game::registerAll();
+    bench_support::prepareEnvironment("city-memory");
+    bench_support::loadGameContent();
     int failed = 0;
     for (bool draw : {false, true}) {
         std::fflush(stdout);

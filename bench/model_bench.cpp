@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <tiny_gltf.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench_support.h"
 #include "platform/animation/animator.h"
 #include "platform/animation/register_animation.h"
 #include "platform/core/content.h"
@@ -216,13 +216,6 @@ BENCHMARK(LoadEveryModelTinyGltfOnly)->Unit(benchmark::kMillisecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The Android baseline, caches out of the home folder, no display server.
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    const auto cache = std::filesystem::temp_directory_path() / "marrowvale-render-bench-cache";
-    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 0);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench_support::prepareEnvironment("model-bench");
+    return bench_support::runBenchmarks(argc, argv);
 }

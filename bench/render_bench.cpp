@@ -2,10 +2,10 @@
 // with one call per material (instanced) against one call per box. Runs without a display.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "bench/bench_support.h"
 #include "platform/core/content.h"
 #include "platform/core/engine.h"
 #include "platform/render/register_render.h"
@@ -86,13 +86,6 @@ BENCHMARK(BoxesFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The Android baseline, caches out of the home folder, no display server.
-    setenv("MESA_GLES_VERSION_OVERRIDE", "3.0", 0);
-    const auto cache = std::filesystem::temp_directory_path() / "marrowvale-render-bench-cache";
-    setenv("MESA_SHADER_CACHE_DIR", cache.c_str(), 0);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench_support::prepareEnvironment("render-bench");
+    return bench_support::runBenchmarks(argc, argv);
 }

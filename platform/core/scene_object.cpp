@@ -109,6 +109,7 @@ void Transform::setParent(Transform* parent, bool keepWorldPose) {
         s.erase(std::find(s.begin(), s.end(), this));
     }
     parent_ = parent;
+    world_.stamp = 0;
     if (parent_)
         parent_->children_.push_back(this);
     else
@@ -128,32 +129,53 @@ void Transform::detachChildren() {
     for (Transform* c : copy) c->setParent(nullptr, true);
 }
 
+const Transform::WorldPose& Transform::world() const {
+    // Stamps only need to differ between computations on one engine's thread.
+    thread_local uint64_t lastStamp = 0;
+    const WorldPose* up = parent_ ? &parent_->world() : nullptr;
+    const uint64_t parentStamp = up ? up->stamp : 0;
+    WorldPose& w = world_;
+    if (w.stamp != 0 && w.parentStamp == parentStamp && w.localPosition == localPosition &&
+        w.localRotation == localRotation && w.localScale == localScale)
+        return w;
+    const Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
+                       glm::scale(Mat4(1), localScale);
+    w.matrix = up ? up->matrix * local : local;
+    w.rotation = up ? up->rotation * localRotation : localRotation;
+    w.scale = up ? up->scale * localScale : localScale;
+    w.localPosition = localPosition;
+    w.localRotation = localRotation;
+    w.localScale = localScale;
+    w.parentStamp = parentStamp;
+    w.stamp = ++lastStamp;
+    return w;
+}
+
 Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition) : localPosition; }
 
 void Transform::setPosition(const Vec3& world) {
     localPosition = parent_ ? parent_->inverseTransformPoint(world) : world;
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation : localRotation; }
+Quat Transform::rotation() const { return parent_ ? world().rotation : localRotation; }
 
 void Transform::setRotation(const Quat& world) {
     localRotation = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale : localScale; }
+Vec3 Transform::lossyScale() const { return parent_ ? world().scale : localScale; }
 
-Mat4 Transform::localToWorld() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition) * glm::mat4_cast(localRotation) *
-                 glm::scale(Mat4(1), localScale);
-    return parent_ ? parent_->localToWorld() * local : local;
+Transform::Pose Transform::worldPose() const {
+    if (!parent_) return {localPosition, localRotation, localScale};
+    const WorldPose& w = world();
+    return {Vec3(w.matrix[3]), w.rotation, w.scale};
 }
+
+Mat4 Transform::localToWorld() const { return world().matrix; }
 
 Mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
 
-Vec3 Transform::transformPoint(const Vec3& p) const {
-    Vec3 w = localPosition + localRotation * (localScale * p);
-    return parent_ ? parent_->transformPoint(w) : w;
-}
+Vec3 Transform::transformPoint(const Vec3& p) const { return Vec3(world().matrix * Vec4(p, 1)); }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
@@ -162,10 +184,7 @@ Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
             localScale.z != 0 ? q.z / localScale.z : 0};
 }
 
-Vec3 Transform::transformVector(const Vec3& v) const {
-    Vec3 w = localRotation * (localScale * v);
-    return parent_ ? parent_->transformVector(w) : w;
-}
+Vec3 Transform::transformVector(const Vec3& v) const { return Vec3(world().matrix * Vec4(v, 0)); }
 
 void Transform::translate(const Vec3& delta, bool worldSpace) {
     setPosition(position() + (worldSpace ? delta : rotation() * delta));

@@ -112,6 +112,13 @@ class Transform final : public Component {
     Vec3 localEulerAngles() const { return platform::eulerAngles(localRotation); }
     void setLocalEulerAngles(const Vec3& degrees) { localRotation = euler(degrees); }
     Vec3 lossyScale() const;
+    // Position, rotation and scale in the world in one read, for code that needs all three.
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    Pose worldPose() const;
 
     Vec3 forward() const { return rotation() * vec3::forward; }
     Vec3 right() const { return rotation() * vec3::right; }
@@ -134,8 +141,23 @@ class Transform final : public Component {
   private:
     friend class SceneObject;
     friend class Engine;
+    // The world pose from the last read. The local fields are written directly, so a read checks them and
+    // the parent's stamp instead of recomputing the whole chain: an unchanged chain costs a compare per
+    // level.
+    struct WorldPose {
+        Vec3 localPosition{0};
+        Quat localRotation = kIdentity;
+        Vec3 localScale{1};
+        uint64_t parentStamp = 0;
+        uint64_t stamp = 0;  // 0 until computed, and after a change of parent
+        Mat4 matrix{1};
+        Quat rotation = kIdentity;
+        Vec3 scale{1};
+    };
+    const WorldPose& world() const;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    mutable WorldPose world_;
 };
 
 class SceneObject final : public Object {

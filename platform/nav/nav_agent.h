@@ -92,6 +92,10 @@ class NavObstacle final : public Component {
     friend class NavSystem;
     int crowdIndex_ = -1;
     Mat4 carvedAt_{0};
+    // Where the surface was last looked up for a still obstacle, and what was found there.
+    Vec3 queriedAt_{NAN};
+    Vec3 snapped_{0};
+    uint64_t snappedPoly_ = 0;
 };
 
 // The walkable tops of the static colliders on this object belong to `area`.

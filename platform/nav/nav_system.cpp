@@ -635,6 +635,7 @@ void NavSystem::syncObstacle(NavObstacle& o) {
         p.collisionQueryRange = p.radius * 2;
         p.pathOptimizationRange = 1;
         o.crowdIndex_ = crowd.addAgent(raw(pos), &p);
+        o.queriedAt_ = Vec3(NAN);  // a new surface or crowd: look it up afresh
         return;
     }
     dtCrowdAgent* ag = crowd.getEditableAgent(o.crowdIndex_);
@@ -644,12 +645,18 @@ void NavSystem::syncObstacle(NavObstacle& o) {
         p.height = std::max(0.1f, height);
         crowd.updateAgentParameters(o.crowdIndex_, &p);
     }
-    dtPolyRef ref = 0;
-    float pt[3];
-    impl_->query->findNearestPoly(raw(pos), crowd.getQueryHalfExtents(), &impl_->filter, &ref, pt);
+    // The crowd may push it: it goes back to its place each frame, looked up again only when it moved.
+    auto ref = static_cast<dtPolyRef>(o.snappedPoly_);
+    if (pos != o.queriedAt_ || !impl_->mesh->isValidPolyRef(ref)) {
+        ref = 0;
+        impl_->query->findNearestPoly(raw(pos), crowd.getQueryHalfExtents(), &impl_->filter, &ref,
+                                      &o.snapped_.x);
+        o.queriedAt_ = pos;
+        o.snappedPoly_ = ref;
+    }
     if (ref) {
-        ag->corridor.reset(ref, pt);
-        dtVcopy(ag->npos, pt);
+        ag->corridor.reset(ref, raw(o.snapped_));
+        dtVcopy(ag->npos, raw(o.snapped_));
         ag->state = DT_CROWDAGENT_STATE_WALKING;
     } else {
         ag->state = DT_CROWDAGENT_STATE_INVALID;

@@ -43,8 +43,9 @@ struct PhysicsProxy {
     btVector3 gravity{0, 0, 0};
     uint8_t axes = 0xFF;
     int groundedWheels = 0;
-    size_t index = 0;    // place in the world's list
-    int freshSteps = 0;  // static geometry is checked every step while this counts down
+    int wheelGroup = -1;  // this step's shared ground query for the body's wheels
+    size_t index = 0;     // place in the world's list
+    int freshSteps = 0;   // static geometry is checked every step while this counts down
 
     bool dynamic() const { return body && compound && !kinematic; }
     bool isStaticGeometry() const { return !body && !trigger; }
@@ -108,8 +109,21 @@ struct RayClosest final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// The objects whose broadphase bounds touch a box.
+struct AabbCollect final : btBroadphaseAabbCallback {
+    std::vector<btCollisionObject*> out;
+    bool process(const btBroadphaseProxy* p) override {
+        out.push_back(static_cast<btCollisionObject*>(p->m_clientObject));
+        return true;
+    }
+};
+
 // Every ray the physics casts goes through here: boxes are hit exactly, other shapes as Bullet casts them.
 void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result);
+// The same ray against objects already gathered from the broadphase (aabbTest), for rays that share a
+// small region: a car's wheels ask the broadphase once between them.
+void rayTest(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
              btCollisionWorld::RayResultCallback& result);
 
 // The world's wheel colliders in creation order; their suspension and tyre forces go on the bodies before

@@ -167,6 +167,19 @@ void rayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to
     world.getBroadphase()->rayTest(from, to, ray);
 }
 
+void rayTest(const std::vector<btCollisionObject*>& candidates, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result) {
+    PreciseRay ray(from, to, result);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    for (btCollisionObject* o : candidates) {
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        if (!ray.process(proxy)) break;
+    }
+}
+
 namespace {
 
 struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
@@ -186,14 +199,6 @@ struct SweepClosest final : btCollisionWorld::ConvexResultCallback {
         normal = normalInWorld ? r.m_hitNormalLocal
                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         return r.m_hitFraction;
-    }
-};
-
-struct AabbCollect final : btBroadphaseAabbCallback {
-    std::vector<btCollisionObject*> out;
-    bool process(const btBroadphaseProxy* p) override {
-        out.push_back(static_cast<btCollisionObject*>(p->m_clientObject));
-        return true;
     }
 };
 
@@ -295,6 +300,9 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // A city holds thousands of static boxes: Bullet would recompute all their bounds every step. Only
+        // active objects get theirs updated; sync() updates a static collider's when it moves.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
@@ -885,13 +893,13 @@ void PhysicsWorld::Impl::sync(bool full) {
             p->freshSteps == 0)
             continue;
         Collider& c = *p->colliders[0];
-        const Transform& t = c.transform();
-        Vec3 pos = t.position();
-        Quat rot = t.rotation();
+        const Transform::Pose pose = c.transform().worldPose();
+        const Vec3 pos = pose.position;
+        const Quat rot = pose.rotation;
         if (pos == p->lastPos && rot == p->lastRot) continue;
         p->lastPos = pos;
         p->lastRot = rot;
-        Vec3 scale = glm::abs(t.lossyScale());
+        Vec3 scale = glm::abs(pose.scale);
         btTransform bt(toBt(rot), toBt(pos + rot * (c.center * scale)));
         p->object->setWorldTransform(bt);
         if (!p->trigger) world.updateSingleAabb(p->object);

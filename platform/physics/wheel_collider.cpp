@@ -68,61 +68,30 @@ void PhysicsWorld::Wheels::add(WheelCollider& w) {
 
 void PhysicsWorld::Wheels::remove(WheelCollider& w) { std::erase(list, &w); }
 
-namespace {
-
-// Bullet's ray against a convex shape converges only to within centimetres on a big box (a city's ground),
-// and a suspension turns that noise into hops and drift. A box hit is redone exactly, as a ray through the
-// box's slabs in its own frame.
-void exactBoxHit(RayClosest& ray, const btVector3& from, const btVector3& to) {
-    auto* box = dynamic_cast<const BoxCollider*>(ray.collider);
-    if (!box) return;
-    const Transform& t = box->transform();
-    const Quat rot = t.rotation();
-    const Vec3 scale = glm::abs(t.lossyScale());
-    const Vec3 half = glm::abs(box->size * scale) * 0.5f;
-    const Vec3 centre = t.position() + rot * (box->center * scale);
-    const Quat inv = glm::inverse(rot);
-    const Vec3 p = inv * (toVec(from) - centre);
-    const Vec3 d = inv * (toVec(to) - toVec(from));
-    float enter = 0, leave = 1;
-    int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-9f) {
-            if (std::abs(p[i]) > half[i]) return;
-            continue;
-        }
-        float a = (-half[i] - p[i]) / d[i], b = (half[i] - p[i]) / d[i];
-        if (a > b) std::swap(a, b);
-        if (a > enter) {
-            enter = a;
-            axis = i;
-        }
-        leave = std::min(leave, b);
-        if (enter > leave) return;
-    }
-    if (axis < 0) return;  // the ray starts inside: Bullet's answer stands
-    Vec3 n{0};
-    n[axis] = d[axis] > 0 ? -1.0f : 1.0f;
-    ray.m_closestHitFraction = enter;
-    ray.normal = toBt(rot * n);
-}
-
-}  // namespace
-
 void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigidbody*>& bodies, float dt) {
     if (list.empty()) return;
     struct Contact {
         WheelCollider* w;
         btRigidBody* body;
-        btVector3 mount, up, point, normal;
+        btVector3 mount, up, to, point, normal;
         float fraction;
         PhysicsProxy* ground;
         Collider* groundCollider;
         bool hit;
     };
+    // The ground under one body's wheels, asked of the broadphase once for all of them.
+    struct Ground {
+        btVector3 lo, hi;
+        AabbCollect found;
+    };
     thread_local std::vector<Contact> contacts;
+    thread_local std::vector<Ground> grounds;
     contacts.clear();
-    for (Rigidbody* rb : bodies) rb->proxy_->groundedWheels = 0;
+    size_t groundCount = 0;
+    for (Rigidbody* rb : bodies) {
+        rb->proxy_->groundedWheels = 0;
+        rb->proxy_->wheelGroup = -1;
+    }
     for (WheelCollider* w : list) {
         if (!w->isActiveAndEnabled() || !w->body_ || !w->body_->proxy_) continue;
         PhysicsProxy* bp = w->body_->proxy_;
@@ -137,20 +106,35 @@ void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigid
         Vec3 scale = glm::abs(t.lossyScale());
         btVector3 mount = toBt(t.position() + rot * (w->center * scale));
         btVector3 up = toBt(rot * vec3::up);
-        float length = w->suspensionDistance + w->radius;
-        btVector3 to = mount - up * length;
-        RayClosest ray(QueryFilter{project().collisionMask(w->object().layer()), false, bp});
-        rayTest(world, mount, to, ray);
-        Contact c{w, body, mount, up, {}, {}, 1, nullptr, ray.collider, ray.collider != nullptr};
-        if (c.hit) exactBoxHit(ray, mount, to);
-        if (c.hit) {
-            c.point = mount.lerp(to, ray.m_closestHitFraction);
-            c.normal = ray.normal.normalized();
-            c.fraction = ray.m_closestHitFraction;
-            c.ground = proxyOf(ray.m_collisionObject);
-            ++bp->groundedWheels;
+        btVector3 to = mount - up * (w->suspensionDistance + w->radius);
+        if (bp->wheelGroup < 0) {
+            bp->wheelGroup = static_cast<int>(groundCount++);
+            if (grounds.size() < groundCount) grounds.emplace_back();
+            Ground& g = grounds[groundCount - 1];
+            g.lo = g.hi = mount;
+            g.found.out.clear();
         }
-        contacts.push_back(c);
+        Ground& g = grounds[static_cast<size_t>(bp->wheelGroup)];
+        g.lo.setMin(mount);
+        g.lo.setMin(to);
+        g.hi.setMax(mount);
+        g.hi.setMax(to);
+        contacts.push_back(Contact{w, body, mount, up, to, {}, {}, 1, nullptr, nullptr, false});
+    }
+    for (size_t i = 0; i < groundCount; ++i)
+        world.getBroadphase()->aabbTest(grounds[i].lo, grounds[i].hi, grounds[i].found);
+    for (Contact& c : contacts) {
+        PhysicsProxy* bp = c.w->body_->proxy_;
+        RayClosest ray(QueryFilter{project().collisionMask(c.w->object().layer()), false, bp});
+        rayTest(grounds[static_cast<size_t>(bp->wheelGroup)].found.out, c.mount, c.to, ray);
+        if (!ray.collider) continue;
+        c.hit = true;
+        c.groundCollider = ray.collider;
+        c.point = c.mount.lerp(c.to, ray.m_closestHitFraction);
+        c.normal = ray.normal.normalized();
+        c.fraction = ray.m_closestHitFraction;
+        c.ground = proxyOf(ray.m_collisionObject);
+        ++bp->groundedWheels;
     }
     constexpr int kSubsteps = 8;
     const float h = dt / kSubsteps;

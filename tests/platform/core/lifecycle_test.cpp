@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -193,6 +194,63 @@ TEST_F(LifecycleTest, TransformHierarchyKeepsOrChangesWorldPose) {
     EXPECT_NEAR(child.transform().localPosition.x, -5, 1e-4) << "yaw 90 turns +z toward +x";
     child.transform().setParent(nullptr, false);
     EXPECT_NEAR(child.transform().position().x, -5, 1e-4);
+}
+
+// The world pose is kept between reads: every way a chain can change must still show in the leaf's pose.
+TEST_F(LifecycleTest, AWorldPoseFollowsEveryChangeUpItsChain) {
+    SceneObject& root = engine().createObject("Root");
+    SceneObject& mid = engine().createObject("Mid", &root.transform());
+    SceneObject& leaf = engine().createObject("Leaf", &mid.transform());
+    SceneObject& other = engine().createObject("Other");
+    other.transform().localPosition = {0, 100, 0};
+    leaf.transform().localPosition = {1, 0, 0};
+    mid.transform().localPosition = {0, 0, 2};
+    // The pose from the locals alone, composed afresh.
+    auto expected = [](const Transform& t) {
+        Mat4 m(1);
+        for (const Transform* p = &t; p; p = p->parent())
+            m = glm::translate(Mat4(1), p->localPosition) * glm::mat4_cast(p->localRotation) *
+                glm::scale(Mat4(1), p->localScale) * m;
+        return m;
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"root moves",
+         [&] {
+             root.transform().localPosition = {5, 0, 0};
+         }},
+        {"root turns",
+         [&] {
+             root.transform().setEulerAngles({0, 90, 0});
+         }},
+        {"middle scales",
+         [&] {
+             mid.transform().localScale = {2, 1, 3};
+         }},
+        {"middle turns", [&] { mid.transform().localRotation = euler(30, 0, 10); }},
+        {"leaf moves", [&] { leaf.transform().localPosition.y = 4; }},
+        {"middle moves under another root", [&] { mid.transform().setParent(&other.transform(), false); }},
+        {"the other root moves", [&] { other.transform().localPosition.x = -7; }},
+        {"leaf leaves its parent", [&] { leaf.transform().setParent(nullptr, false); }},
+    };
+    for (const Change& c : changes) {
+        (void)leaf.transform().position();  // read before the change, so a stale pose would be kept
+        c.apply();
+        const Mat4 want = expected(leaf.transform());
+        const Vec3 pos = leaf.transform().position();
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(pos[i], want[3][i], 1e-4) << c.name;
+        const Vec3 right = leaf.transform().transformVector({1, 0, 0});
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(right[i], want[0][i], 1e-4) << c.name;
+        const Vec3 fwd = leaf.transform().forward() * leaf.transform().lossyScale().z;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(fwd[i], want[2][i], 1e-4) << c.name;
+        const Transform::Pose pose = leaf.transform().worldPose();
+        EXPECT_TRUE(pose.position == pos && pose.rotation == leaf.transform().rotation() &&
+                    pose.scale == leaf.transform().lossyScale())
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -298,6 +298,20 @@ TEST_F(NavTest, CrowdKeepsAgentsClearOfAStandingObstacle) {
     EXPECT_LT(flat(a.transform().position(), Vec3{-4, 0, 12}), 0.3f);
     EXPECT_GT(closest, 0.8f + 0.5f - 0.3f);  // the two radii, with a little give
     EXPECT_EQ(nav().crowdSize(), 2);
+
+    // Moved, it stands in the way at its new place.
+    post.transform().setPosition({-10, 1, -12});
+    a.transform().setPosition({-16, 0, -12});
+    a.warp({-16, 0, -12});
+    a.setDestination({-4, 0, -12});
+    closest = INFINITY;
+    for (int i = 0; i < 8 * 60; ++i) {
+        frames(1);
+        Vec3 p = a.transform().position();
+        closest = std::min(closest, glm::length(Vec2{p.x + 10, p.z + 12}));
+    }
+    EXPECT_LT(flat(a.transform().position(), Vec3{-4, 0, -12}), 0.3f);
+    EXPECT_GT(closest, 0.8f + 0.5f - 0.3f);
 }
 
 TEST_F(NavTest, SecondLoadOfTheSameGeometryIsServedFromTheCaches) {

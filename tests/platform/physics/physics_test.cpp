@@ -450,6 +450,27 @@ TEST_F(PhysicsTest, TransformsSyncBothWays) {
     EXPECT_EQ(world().bodyCount(), 4);
 }
 
+TEST_F(PhysicsTest, AMovedStaticColliderIsHitWhereItNowStands) {
+    // Static bounds are not recomputed every step: a static collider that moves, by itself or with the plain
+    // object above it, must still be found by rays and bodies at its new place, and no longer at its old one.
+    SceneObject& plinth = object("Plinth", {0, 0, 0});
+    box(plinth, {2, 1, 2});
+    SceneObject& holder = object("Holder", {0, 0, 20});
+    SceneObject& shelf = object("Shelf", {0, 0, 20}, &holder.transform());
+    box(shelf, {2, 1, 2});
+    steps(2);
+    plinth.transform().localPosition = {30, 0, 0};
+    holder.transform().localPosition = {30, 0, 20};
+    steps(10);
+    for (const Vec3& at : {Vec3{30, 0, 0}, Vec3{30, 0, 20}}) {
+        EXPECT_TRUE(world().raycast(at + Vec3{0, 5, 0}, vec3::down, 10)) << at.z;
+        EXPECT_FALSE(world().raycast(at + Vec3{-30, 5, 0}, vec3::down, 10)) << at.z;
+    }
+    SceneObject& dropped = ball("Dropped", {30, 3, 20});
+    steps(100);
+    EXPECT_NEAR(dropped.transform().position().y, 1, 0.05f);
+}
+
 TEST_F(PhysicsTest, MeshCollidersAreStaticGround) {
     SceneObject& floor = object("Floor", {0, 0, 0});
     floor.transform().localScale = {4, 1, 4};
