@@ -72,8 +72,8 @@ wheel), `bike_ride`, `swim` (crawl, body flat at the surface), `fit1` (barbell c
 one arm after the other), `fit3` (push-ups), `fit4` (sit-ups), `fit5` (squats), `box` (guard and jabs),
 `treadmill` (running in place), `walk_track` (brisk walk in place), `ride` (seated astride, hands on the
 reins), `ragdoll` (one limp pose lying on the back). One-shots: `jump`, `getup` (from lying on the back to
-standing), `door_open` (left hand pulls a door outward), `sit` and `get_out` (standing to seated and back; the
-seat is 0.45 m below the hips), `bike_mount` (right leg swings over), `salto` (a forward somersault). Horse:
+standing), `door_open` (left hand pulls a door outward), `sit` and `get_out` (standing to seated and back; seated,
+the hips rest 0.1 m above the figure's origin, which the game puts on a vehicle's `Seat`), `bike_mount` (right leg swings over), `salto` (a forward somersault). Horse:
 `idle`, `walk`, `trot`, `gallop`, `back` (walking backward), `swim` (loops) and `jump` (one-shot).
 
 ## The models

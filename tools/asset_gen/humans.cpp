@@ -214,6 +214,10 @@ Pose gait(float u, float legSwing, float kneeLift, float armSwing, float elbow, 
     return p;
 }
 
+// The game puts a driver's origin on the vehicle's `Seat`, so a seated figure drops its hips to rest just
+// above it (its feet go under the seat, into the body's footwell).
+constexpr float kSeatedDrop = 0.85f;
+
 Pose seated(float seatDrop) {
     Pose p;
     leg(p, "Left", -88, 88, 0, 4);
@@ -249,7 +253,7 @@ Pose crouching() {
 }
 
 Pose rideBike() {
-    Pose p = seated(0.18f);
+    Pose p = seated(kSeatedDrop);
     leg(p, "Left", -55, 85, -15, 10);
     leg(p, "Right", -55, 85, -15, 10);
     arm(p, "Left", -62, 14, -22);
@@ -376,23 +380,23 @@ void humanClips(Model& m, float scale, bool player) {
         return keyed({{0, standing()}, {0.4f, reach}, {1, pull}}, u);
     });
     clip("sit", 1.0f, [](float u) {
-        Pose mid = seated(0.25f);
+        Pose mid = seated(kSeatedDrop / 2);
         mid["Spine"] = {25, 0, 0};
-        return keyed({{0, standing()}, {0.5f, mid}, {1, seated(0.45f)}}, u);
+        return keyed({{0, standing()}, {0.5f, mid}, {1, seated(kSeatedDrop)}}, u);
     });
     clip("drive", 2.0f, [](float u) {
-        Pose p = seated(0.45f);
+        Pose p = seated(kSeatedDrop);
         float s = std::sin(kTau * u);
         arm(p, "Left", -55 + 4 * s, 12, -45);
         arm(p, "Right", -55 - 4 * s, 12, -45);
-        p["Spine"] = {-4, 3 * s, 0};
+        p["Spine"] = {-12, 3 * s, 0};  // leaning back keeps the head under a low roof
         return p;
     });
     clip("get_out", 1.0f, [](float u) {
-        Pose mid = seated(0.3f);
+        Pose mid = seated(kSeatedDrop / 2);
         mid["Spine"] = {30, 0, 0};
         leg(mid, "Left", -60, 60, 0, 15);
-        return keyed({{0, seated(0.45f)}, {0.5f, mid}, {1, standing()}}, u);
+        return keyed({{0, seated(kSeatedDrop)}, {0.5f, mid}, {1, standing()}}, u);
     });
     clip("bike_mount", 1.0f, [](float u) {
         Pose swing = standing();

@@ -1,5 +1,5 @@
-// Every shipped scene's HUD as a person meets it: each text readable over what lies behind it, and the
-// banner advertisement's strip free of controls.
+// Every shipped scene's HUD as a person meets it: each text readable over what lies behind it, the
+// banner advertisement's strip free of controls, and the city's panels that open during play on top.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/pointer_controls.h"
+#include "platform/ui/ui_system.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -135,6 +136,32 @@ TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
+}
+
+// A panel that opens over the city's HUD is seen and pressed whole: at the centre of each of its parts the
+// topmost element is the panel's own, never the phone, the minimap or another button drawn later.
+TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
+    load("City");
+    frames(2);
+    std::vector<std::string> faults;
+    for (const char* path : {"Canvas/PauseCanvas", "Canvas/CheckpointPanel"}) {
+        SceneObject* panel = engine().find(path, true);
+        ASSERT_TRUE(panel) << path;
+        panel->setActive(true);
+        for (Transform* child : panel->transform().children()) child->object().setActive(true);
+        frames(1);
+        for (Transform* child : panel->transform().children()) {
+            const SceneObject* top = ui().hitTest(screenRectOf(child->object()).center());
+            bool own = false;
+            for (const SceneObject* x = top; x && !own; x = x->parentObject()) own = x == panel;
+            if (!own)
+                faults.push_back(pathOf(child->object()) + " under " + (top ? pathOf(*top) : "nothing"));
+        }
+        panel->setActive(false);
+    }
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << all;
 }
 
 }  // namespace
