@@ -246,11 +246,7 @@ struct Database::Checkpointer {
             if (stopping) break;
             wanted = false;
             lock.unlock();
-            if (!db && sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr) != SQLITE_OK) {
-                sqlite3_close_v2(db);
-                db = nullptr;
-            }
+            if (!db) db = openForCopying(path);
             if (db) {
                 std::lock_guard turn(writing);
                 // Another program using the file may refuse; the next full log asks again.
@@ -260,6 +256,17 @@ struct Database::Checkpointer {
             lock.lock();
         }
         if (db) sqlite3_close_v2(db);
+    }
+    // A connection learns that the file keeps a log only on its first read; until then a checkpoint does
+    // nothing at all, and the log would grow for good.
+    static sqlite3* openForCopying(const std::filesystem::path& path) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
+            return db;
+        sqlite3_close_v2(db);
+        return nullptr;
     }
     // On the committing thread: from here its writes yield until the copy is done.
     static int onCommit(void* self, sqlite3*, const char*, int pages) {

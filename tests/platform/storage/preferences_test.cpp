@@ -280,7 +280,7 @@ TEST_F(PreferencesTest, LogIsCopiedBackOffTheFrameAndStaysBounded) {
     Preferences p(file());
     const std::filesystem::path wal = file().string() + "-wal";
     std::uintmax_t largest = 0;
-    for (int i = 1; i <= 6000; ++i) {
+    for (int i = 1; i <= 20000; ++i) {
         p.setInt("money", i);
         p.setString("name", std::to_string(i));
         p.flush();
@@ -291,10 +291,10 @@ TEST_F(PreferencesTest, LogIsCopiedBackOffTheFrameAndStaysBounded) {
         p.flush();
     }
     EXPECT_FALSE(p.dirty());
-    EXPECT_LT(largest, 16u << 20) << "copied back every ~1000 pages, it stays near 4 MB";
+    EXPECT_LT(largest, 8u << 20) << "copied back every ~1000 pages, it stays near 4 MB";
     Preferences again(file());
-    EXPECT_EQ(again.getInt("money"), 6000);
-    EXPECT_EQ(again.getString("name"), "6000");
+    EXPECT_EQ(again.getInt("money"), 20000);
+    EXPECT_EQ(again.getString("name"), "20000");
 }
 
 // A store that cannot be written keeps the game's values in memory for the run and says why; so does the
