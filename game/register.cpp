@@ -2,6 +2,7 @@
 
 #include "game/ambient/register_ambient.h"
 #include "game/fitness/register_fitness.h"
+#include "game/horse/register_horse.h"
 #include "game/missions/register_missions.h"
 #include "game/player/register_player.h"
 #include "game/police/register_police.h"
@@ -22,6 +23,7 @@ void registerAll() {
     registerScenesTypes();
     registerServicesTypes();
     registerPlayerTypes();
+    registerHorseTypes();
     registerPoliceTypes();
     registerVehiclesTypes();
     registerAmbientTypes();

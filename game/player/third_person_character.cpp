@@ -212,16 +212,7 @@ void ThirdPersonUserControl::describe(platform::TypeBuilder<ThirdPersonUserContr
         .field("m_Move", &T::m_Move)
         .field("m_Jump", &T::m_Jump)
         .field("h", &T::h)
-        .field("v", &T::v)
-        .field("joystick", &T::joystick);
-}
-
-void ThirdPersonUserControl::onEnable() {
-    if (joystick) joystick->setActive(true);
-}
-
-void ThirdPersonUserControl::onDisable() {
-    if (joystick) joystick->setActive(false);
+        .field("v", &T::v);
 }
 
 void ThirdPersonUserControl::start() {

@@ -74,12 +74,7 @@ class ThirdPersonUserControl : public platform::Component {
     platform::Vec3 m_Move{0};
     bool m_Jump = false;
     float h = 0, v = 0;
-    // The on-screen walking joystick: it shows only while this input is taken, so every ride that switches
-    // the walker off (helicopter, balloon, a vehicle's seat) takes the joystick off the screen with it.
-    platform::Ref<platform::SceneObject> joystick;
 
-    void onEnable() override;
-    void onDisable() override;
     void start() override;
     void update() override;
     void fixedUpdate() override;

@@ -11,6 +11,7 @@
 #include "game/vehicles/phone_menu.h"
 #include "game/vehicles/vehicle_camera.h"
 #include "game/vehicles/vehicle_control.h"
+#include "game/vehicles/wheel_effects.h"
 #include "platform/core/reflection.h"
 
 namespace game {
@@ -45,6 +46,7 @@ void registerVehiclesTypes() {
     r.add<HeliMovementScript>("HeliMovementScript");
     r.add<ElisaScript>("ElisaScript");
     r.add<Explosion>("Explosion");
+    r.add<WheelSkidmarks>("WheelSkidmarks");
     static bool hooked = false;
     if (!hooked) {
         hooked = true;

@@ -11,6 +11,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/render_components.h"
+#include "platform/scene/scene_manager.h"
 
 namespace game {
 
@@ -40,7 +42,8 @@ void describeDrive(platform::RecordBuilder<R>& b, const char* powerName) {
         .field("automaticGear", as<R>(&DriveSetting::automaticGear))
         .field("gears", as<R>(&DriveSetting::gears))
         .field("LimitBackwardSpeed", as<R>(&DriveSetting::LimitBackwardSpeed))
-        .field("LimitForwardSpeed", as<R>(&DriveSetting::LimitForwardSpeed));
+        .field("LimitForwardSpeed", as<R>(&DriveSetting::LimitForwardSpeed))
+        .field("hitGround", as<R>(&DriveSetting::hitGround));
 }
 
 template <class T>
@@ -72,7 +75,10 @@ void describeModel(platform::TypeBuilder<T>& b) {
         .field("steerCurAngle", as<T>(&DriveModel::steerCurAngle))
         .field("myRigidbody", as<T>(&DriveModel::myRigidbody))
         .field("nitro_fx", as<T>(&DriveModel::nitro_fx))
-        .field("carSounds", as<T>(&DriveModel::carSounds));
+        .field("Particle", as<T>(&DriveModel::Particle))
+        .field("carSounds", as<T>(&DriveModel::carSounds))
+        .field("carLights", as<T>(&DriveModel::carLights))
+        .field("carParticles", as<T>(&DriveModel::carParticles));
 }
 
 platform::Time& clock() { return platform::engine().time(); }
@@ -130,6 +136,16 @@ void CarSounds::describe(platform::RecordBuilder<CarSounds>& b) {
         .field("openDoor", &CarSounds::openDoor);
 }
 
+void CarLights::describe(platform::RecordBuilder<CarLights>& b) {
+    b.field("brakeLights", &CarLights::brakeLights).field("reverseLights", &CarLights::reverseLights);
+}
+
+void CarParticles::describe(platform::RecordBuilder<CarParticles>& b) {
+    b.field("brakeParticlePerfab", &CarParticles::brakeParticlePerfab)
+        .field("shiftParticle1", &CarParticles::shiftParticle1)
+        .field("shiftParticle2", &CarParticles::shiftParticle2);
+}
+
 // ---------------------------------------------------------------- building
 
 void DriveModel::buildWheels(const std::vector<std::pair<platform::Ref<platform::Transform>, bool>>& visuals,
@@ -140,6 +156,7 @@ void DriveModel::buildWheels(const std::vector<std::pair<platform::Ref<platform:
     const WheelSetting& ws = wheelSetting();
     platform::Engine& engine = object().engine();
     wheels.clear();
+    Particle.clear();
     for (size_t i = 0; i < visuals.size(); ++i) {
         platform::Transform* visual = visuals[i].first.get();
         if (!visual) continue;
@@ -171,6 +188,19 @@ void DriveModel::buildWheels(const std::vector<std::pair<platform::Ref<platform:
         c.sidewaysFriction.stiffness = s.stiffness;
         w.collider = &c;
         w.pos_y = holder.transform().localPosition.y;
+        auto& marks = holder.addComponent<WheelSkidmarks>();
+        marks.width = ws.Radius * 0.6f;
+        w.skidmarks = &marks;
+        // Each wheel raises its own smoke, emitted where the tyre meets the ground.
+        platform::ParticleEffect* effect = nullptr;
+        if (platform::SceneObject* perfab = carParticles.brakeParticlePerfab.get()) {
+            platform::SceneObject& copy = platform::clone(
+                *perfab, holder.transform().position(), perfab->transform().rotation(), &holder.transform());
+            copy.setActive(true);
+            effect = copy.getComponent<platform::ParticleEffect>();
+            if (effect) effect->Stop();
+        }
+        Particle.push_back(effect);
         wheels.push_back(w);
     }
 }
@@ -358,11 +388,21 @@ void DriveModel::fixedUpdate() {
         else
             Backward = false;
     }
+    // 7.
+    lights();
     // 8. Wanted engine speed.
     wantedRPM = 0.9f * wantedRPM + 0.1f * kMaxRPM * accel;
     // 11, first pass.
-    for (WheelComponent& w : wheels)
-        if (w.collider) wheelPass(w, s, dt);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+        WheelComponent& w = wheels[i];
+        if (!w.collider) continue;
+        wheelPass(w, s, dt);
+        wheelGround(w, Particle[i].get(), s);
+    }
+    groundSounds(s);
+    for (const auto& exhaust : {carParticles.shiftParticle1, carParticles.shiftParticle2})
+        if (platform::ParticleEffect* e = exhaust.get(); e && e->isPlaying() != shifting)
+            shifting ? e->Play() : e->Stop();
     // 9 and 10: engine speed from the driving wheels.
     float sum = 0;
     int count = 0;
@@ -380,6 +420,66 @@ void DriveModel::fixedUpdate() {
     for (WheelComponent& w : wheels)
         if (w.collider) motorPass(w, s);
     afterStep();
+}
+
+void DriveModel::lights() {
+    if (AIVScript && AIVScript->vehicleStatus == VehicleStatus::EmptyOff) return;
+    auto aim = [](const std::vector<platform::Ref<platform::Light>>& lamps, bool on) {
+        for (const auto& ref : lamps) {
+            platform::Light* l = ref.get();
+            if (!l) continue;
+            l->intensity = platform::moveTowards(l->intensity, on ? kLampOn : 0.0f, 0.5f);
+            l->setEnabled(l->intensity > 0);
+        }
+    };
+    aim(carLights.brakeLights, brake || accel < 0 || speed < 1);
+    aim(carLights.reverseLights, currentGear == 0 && speed > 2);
+}
+
+void DriveModel::wheelGround(WheelComponent& w, platform::ParticleEffect* effect, const DriveSetting& s) {
+    platform::WheelHit hit;
+    const bool onGround = w.collider->getGroundHit(hit);
+    w.ground =
+        onGround ? groundKindOf(s.hitGround, hit.collider ? hit.collider->object().tag : "Untagged") : -1;
+    const GroundKind* kind = w.ground >= 0 ? &s.hitGround[static_cast<size_t>(w.ground)] : nullptr;
+    w.skid = kind && skidding(hit);
+    if (effect) {
+        if (w.skid) {
+            effect->transform().setPosition(hit.point);
+            effect->color = kind->brakeColor;
+            effect->endColor = {kind->brakeColor.r, kind->brakeColor.g, kind->brakeColor.b, 0};
+            if (!effect->isPlaying()) effect->Play();
+        } else if (effect->isPlaying()) {
+            effect->Stop();
+        }
+    }
+    if (WheelSkidmarks* marks = w.skidmarks.get()) {
+        if (w.skid && kind->grounded)
+            marks->mark(hit.point, hit.normal, kind->markColor);
+        else
+            marks->lift();
+    }
+}
+
+void DriveModel::groundSounds(const DriveSetting& s) {
+    // Kinds may share a sound (one crunch for sand's rolling and grass's skid): it plays if any use wants it.
+    std::vector<platform::AudioSource*> wanted;
+    for (size_t k = 0; k < s.hitGround.size(); ++k) {
+        bool rolling = false, skid = false;
+        for (const WheelComponent& w : wheels)
+            if (w.ground == static_cast<int>(k)) {
+                rolling = true;
+                skid = skid || w.skid;
+            }
+        if (skid) wanted.push_back(s.hitGround[k].brakeSound.get());
+        if (rolling && speed > kRollingSound) wanted.push_back(s.hitGround[k].groundSound.get());
+    }
+    for (const GroundKind& kind : s.hitGround)
+        for (platform::AudioSource* sound : {kind.brakeSound.get(), kind.groundSound.get()}) {
+            if (!sound) continue;
+            const bool on = std::find(wanted.begin(), wanted.end(), sound) != wanted.end();
+            if (sound->isPlaying() != on) on ? sound->play() : sound->stop();
+        }
 }
 
 // ---------------------------------------------------------------- every frame

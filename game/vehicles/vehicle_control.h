@@ -6,11 +6,14 @@
 #include <array>
 #include <vector>
 
+#include "game/vehicles/wheel_effects.h"
 #include "platform/core/reflection.h"
 #include "platform/math/math.h"
 
 namespace platform {
 class AudioSource;
+class Light;
+class ParticleEffect;
 class Rigidbody;
 class Transform;
 class WheelCollider;
@@ -38,6 +41,7 @@ struct DriveSetting {
     std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};  // gear 0 is reverse
     float LimitBackwardSpeed = 60;
     float LimitForwardSpeed = 220;
+    std::vector<GroundKind> hitGround;
 };
 
 struct CarSetting : DriveSetting {
@@ -96,6 +100,17 @@ struct CarSounds {
     static void describe(platform::RecordBuilder<CarSounds>& b);
 };
 
+struct CarLights {
+    std::vector<platform::Ref<platform::Light>> brakeLights, reverseLights;
+    static void describe(platform::RecordBuilder<CarLights>& b);
+};
+
+struct CarParticles {
+    platform::Ref<platform::SceneObject> brakeParticlePerfab;  // copied to each wheel: its smoke or dust
+    platform::Ref<platform::ParticleEffect> shiftParticle1, shiftParticle2;  // the boost's exhaust
+    static void describe(platform::RecordBuilder<CarParticles>& b);
+};
+
 // One wheel: its visual, its generated collider, and whether it steers and drives.
 struct WheelComponent {
     platform::Ref<platform::Transform> wheel;
@@ -107,6 +122,9 @@ struct WheelComponent {
     bool drive = false;
     float pos_y = 0;
     bool braking = false;  // this step's brakes hold the wheel; the engine does not fight them
+    platform::Ref<WheelSkidmarks> skidmarks;
+    int ground = -1;    // this step's kind of ground in the setting's hitGround, -1 off the ground or unknown
+    bool skid = false;  // sliding over that ground this step
 };
 
 // The shared step of both models; the two components differ in their wheels, settings and bike upright.
@@ -139,13 +157,18 @@ class DriveModel : public platform::Component {
     platform::Ref<platform::Rigidbody> myRigidbody;
     std::vector<WheelComponent> wheels;
     bool nitro_fx = false;
+    std::vector<platform::Ref<platform::ParticleEffect>> Particle;  // one wheel effect per wheel
     CarSounds carSounds;
+    CarLights carLights;
+    CarParticles carParticles;
 
     static constexpr float kSpeedScale = 2.7f;  // body speed (m/s) to the dashboard's unit
     static constexpr float kDownForce = 5000;
     static constexpr float kMaxRPM = 5500;
     // A friction stiffness divides by the tyres' slip; slip starts at 0.
     static constexpr float kMinSlip = 0.01f;
+    static constexpr float kLampOn = 8;        // a lit lamp's intensity; lamps move 0.5 a step toward it or 0
+    static constexpr float kRollingSound = 5;  // speed from which a ground's rolling sound plays
 
     void fixedUpdate() override;
     void update() override;
@@ -173,6 +196,9 @@ class DriveModel : public platform::Component {
     void shiftDown();
     void wheelPass(WheelComponent& w, const DriveSetting& s, float dt);
     void motorPass(WheelComponent& w, const DriveSetting& s);
+    void lights();
+    void wheelGround(WheelComponent& w, platform::ParticleEffect* effect, const DriveSetting& s);
+    void groundSounds(const DriveSetting& s);
     void engineSounds();
     float boostBlend_ = 0;  // the nitro sound's fade, 0..1
 };

@@ -34,7 +34,7 @@ float WheelFrictionCurve::evaluate(float slip) const {
 }
 
 bool WheelCollider::getGroundHit(WheelHit& hit) const {
-    if (!grounded_) return false;
+    if (!grounded_ || (hit_.collider && !ground_)) return false;
     hit = hit_;
     return true;
 }
@@ -253,6 +253,7 @@ void PhysicsWorld::Wheels::step(btCollisionWorld& world, const std::vector<Rigid
         w.hit_.forwardSlip = spin * r - vLong;
         w.hit_.sidewaysSlip = vLat;
         w.hit_.collider = c.groundCollider;
+        w.ground_ = c.groundCollider;
         w.rotation_ = std::fmod(w.rotation_ + spin * dt * kRad2Deg, 360.0f);
     }
 }

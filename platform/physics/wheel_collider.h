@@ -58,6 +58,7 @@ class WheelCollider : public Collider {
     float rpm() const { return spin_ * 60.0f / (2 * kPi); }
     void setRpm(float rpm) { spin_ = rpm * 2 * kPi / 60.0f; }
     bool isGrounded() const { return grounded_; }
+    // False off the ground, and once what the wheel stood on is destroyed (until the next step finds ground).
     bool getGroundHit(WheelHit& hit) const;
     // Centre and rotation of the wheel for its visual: suspension, steering and spin applied.
     void getWorldPose(Vec3& position, Quat& rotation) const;
@@ -77,6 +78,7 @@ class WheelCollider : public Collider {
     float hitDistance_ = 0;
     bool grounded_ = false;
     WheelHit hit_;
+    Ref<Collider> ground_;  // hit_.collider, emptied when it is destroyed between steps
 };
 
 }  // namespace platform

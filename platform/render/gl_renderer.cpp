@@ -821,21 +821,44 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
 void GlRenderer::drawParticles(const Camera& cam, const Mat4& viewProj, RenderStats& stats) {
     particleVerts_.clear();
     const Vec3 right = cam.transform().right(), up = cam.transform().up();
+    const Vec2 square[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    auto quad = [&](const Vec3* corners, const Vec2* uv, const Color& c) {
+        for (int i : {0, 1, 2, 0, 2, 3})
+            particleVerts_.push_back(
+                {corners[i].x, corners[i].y, corners[i].z, uv[i].x, uv[i].y, c.r, c.g, c.b, c.a});
+    };
+    auto billboard = [&](const Vec3& at, float size, const Color& c) {
+        Vec3 r = right * (size * 0.5f), u = up * (size * 0.5f);
+        const Vec3 corners[4] = {at - r - u, at + r - u, at + r + u, at - r + u};
+        quad(corners, square, c);
+    };
+    // Ground marks first, under whatever smoke rises over them. Across a mark its texture coordinates run
+    // 0..1 with v at the middle: the particle shader's round falloff becomes a soft-edged stripe.
+    const Vec2 stripe[4] = {{0, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0.5f}};
+    for (GroundMarks* m : GroundMarks::all()) {
+        if (!m->isActiveAndEnabled() || !cam.cullingMask.contains(m->object().layer())) continue;
+        const auto& quads = m->quads();
+        for (size_t i = 0; i < quads.size(); ++i) {
+            Color c = quads[i].color;
+            c.a *= m->opacity(i);
+            quad(quads[i].corners.data(), stripe, c);
+        }
+    }
     for (ParticleEffect* e : ParticleEffect::all()) {
         if (!e->isActiveAndEnabled() || e->particles().empty() ||
             !cam.cullingMask.contains(e->object().layer()))
             continue;
         const float life = std::max(e->lifetime, 1e-3f);
-        for (const auto& p : e->particles()) {
-            Color c = lerp(e->color, e->endColor, p.age / life);
-            Vec3 r = right * (e->size * 0.5f), u = up * (e->size * 0.5f);
-            Vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
-                               p.position - r + u};
-            const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-            for (int i : {0, 1, 2, 0, 2, 3})
-                particleVerts_.push_back(
-                    {corners[i].x, corners[i].y, corners[i].z, uv[i].x, uv[i].y, c.r, c.g, c.b, c.a});
-        }
+        for (const auto& p : e->particles())
+            billboard(p.position, e->size, lerp(e->color, e->endColor, p.age / life));
+    }
+    for (Light* l : Light::all()) {
+        if (l->kind != LightKind::Point || !l->isActiveAndEnabled() || l->intensity <= 0 ||
+            !cam.cullingMask.contains(l->object().layer()))
+            continue;
+        Color c = l->color;
+        c.a = l->glowOpacity();
+        billboard(l->transform().position(), l->range, c);
     }
     if (particleVerts_.empty()) return;
     glUseProgram(particleProgram_);

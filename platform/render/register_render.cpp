@@ -72,6 +72,7 @@ void registerRenderTypes() {
     }();
     (void)once;
     reg.add<Camera>("Camera");
+    reg.add<GroundMarks>("GroundMarks");
     reg.add<Light>("Light");
     reg.add<MeshRenderer>("MeshRenderer");
     reg.add<Model>("Model");

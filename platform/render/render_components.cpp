@@ -1,6 +1,7 @@
 #include "platform/render/render_components.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/bounded_json.h"
@@ -177,18 +178,22 @@ Ray Camera::screenPointToRay(const Vec2& pixel) const {
 // ---------------------------------------------------------------- light and settings
 
 void Light::describe(TypeBuilder<Light>& b) {
-    defineEnum<LightKind>({{"Directional", 0}});
-    b.field("type", &Light::type)
+    defineEnum<LightKind>({{"Directional", 0}, {"Point", 1}});
+    b.field("kind", &Light::kind)
         .field("color", &Light::color)
         .field("intensity", &Light::intensity)
+        .field("range", &Light::range)
         .field("shadows", &Light::shadows);
 }
 
 Light* Light::sun() {
     for (Light* l : all())
-        if (l->isActiveAndEnabled() && !l->object().destroyed()) return l;
+        if (l->kind == LightKind::Directional && l->isActiveAndEnabled() && !l->object().destroyed())
+            return l;
     return nullptr;
 }
+
+float Light::glowOpacity() const { return intensity > 0 ? 1 - std::exp(-intensity / 2) : 0.0f; }
 
 Color RenderSettings::ambientLight;
 bool RenderSettings::fog;
@@ -435,6 +440,45 @@ void ParticleEffect::simulate(float dt) {
     }
     emitClock_ += dt;
     if (!loop && emitClock_ >= duration) playing_ = false;
+}
+
+// ---------------------------------------------------------------- ground marks
+
+void GroundMarks::describe(TypeBuilder<GroundMarks>& b) {
+    b.field("capacity", &GroundMarks::capacity)
+        .property<int>(
+            "count", [](const GroundMarks& m) { return static_cast<int>(m.quads().size()); },
+            [](GroundMarks&, int) {})
+        .action("Clear", &GroundMarks::Clear);
+}
+
+void GroundMarks::add(const Vec3& from, const Vec3& to, const Vec3& normal, float width, const Color& color) {
+    const Vec3 along = to - from;
+    Vec3 side = glm::cross(normal, along);
+    const float len = glm::length(side);
+    if (len < 1e-6f || capacity <= 0) return;
+    side *= width * 0.5f / len;
+    Quad q{{from - side, from + side, to + side, to - side}, color};
+    const size_t cap = static_cast<size_t>(capacity);
+    if (quads_.size() < cap) {
+        if (quads_.capacity() < cap) quads_.reserve(cap);
+        quads_.push_back(q);
+        return;
+    }
+    quads_[next_ % quads_.size()] = q;
+    next_ = (next_ + 1) % quads_.size();
+}
+
+void GroundMarks::Clear() {
+    quads_.clear();
+    next_ = 0;
+}
+
+float GroundMarks::opacity(size_t i) const {
+    const size_t n = quads_.size();
+    if (n < static_cast<size_t>(capacity) || i >= n) return 1;
+    const float age = static_cast<float>((i + n - next_) % n);  // 0 is the oldest
+    return std::min(1.0f, (age + 1) / (static_cast<float>(n) / 8));
 }
 
 }  // namespace platform

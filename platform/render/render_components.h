@@ -101,20 +101,25 @@ class Camera : public Component, public Tracked<Camera> {
     Vec3 screenToWorldPoint(const Vec3& pixelAndDistance) const;
 };
 
-enum class LightKind { Directional };
+enum class LightKind { Directional, Point };
 
-// The sun: light travels along its transform's forward.
+// Directional: the sun, its light travelling along the transform's forward. Point: a lamp (brake lights,
+// beacons) seen as a soft glow `range` metres across at the object; it lights no surface, so a city full of
+// lamps costs no per-pixel work.
 class Light : public Component, public Tracked<Light> {
   public:
-    LightKind type = LightKind::Directional;
+    LightKind kind = LightKind::Directional;  // "kind" in files: "type" names the component
     Color color{1, 0.96f, 0.9f, 1};
     float intensity = 1;
-    bool shadows = true;  // a shadow map over the first stretch of each perspective screen view
+    float range = 0.5f;   // point: the glow's diameter, metres
+    bool shadows = true;  // directional: a shadow map over the first stretch of each perspective screen view
 
     Light() : Tracked<Light>(this) {}
     static void describe(TypeBuilder<Light>& b);
-    // The first enabled light on an active object, or null.
+    // The first enabled directional light on an active object, or null.
     static Light* sun();
+    // A point light's glow opacity: 0 when dark, nearly 1 from intensity 8 on.
+    float glowOpacity() const;
 };
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };
@@ -243,6 +248,34 @@ class ParticleEffect : public Component, public Tracked<ParticleEffect> {
     bool playing_ = false;
     float emitClock_ = 0;
     float emitted_ = 0;  // fractional particles owed
+};
+
+// Marks laid on the ground (tyre tracks): a fixed pool of quads where a new mark overwrites the oldest once
+// the pool is full, so memory stays put however long the marks run. Drawn with the particles, in the same
+// call.
+class GroundMarks : public Component, public Tracked<GroundMarks> {
+  public:
+    int capacity = 2048;  // quads; read when the first mark is laid
+
+    struct Quad {
+        std::array<Vec3, 4> corners;  // from-left, from-right, to-right, to-left
+        Color color;
+    };
+
+    GroundMarks() : Tracked<GroundMarks>(this) {}
+    static void describe(TypeBuilder<GroundMarks>& b);
+
+    // A strip piece `width` wide from `from` to `to`, lying on a surface facing `normal`.
+    void add(const Vec3& from, const Vec3& to, const Vec3& normal, float width, const Color& color);
+    void Clear();
+    const std::vector<Quad>& quads() const { return quads_; }
+    // How much of its colour quad `i` still shows: the oldest eighth of a full pool fades out before it is
+    // overwritten, so marks never vanish at once.
+    float opacity(size_t i) const;
+
+  private:
+    std::vector<Quad> quads_;
+    size_t next_ = 0;  // the slot the next mark takes once the pool is full
 };
 
 }  // namespace platform

@@ -386,6 +386,48 @@ Samples rotorLoop() {
     return s;
 }
 
+// Tyre squeal: a narrow band of noise over a tone that wavers three times a second (whole cycles, so the
+// loop closes).
+Samples skidLoop() {
+    Samples s = noise(1.0f, 1401);
+    bandPass(s, 1150, 5);
+    normalise(s, 1);
+    mixInto(s,
+            sweep(
+                1.0f, [](float t) { return 980 + 45 * std::sin(kTau * 3 * t); },
+                [](float p) { return 0.6f * sine(p) + 0.4f * triangleWave(p); }),
+            0.8f);
+    lowPass(s, 3000, true);
+    normalise(s, 0.5f);
+    return s;
+}
+
+// Tyres on loose ground: a low rumble under sparse grains of grit.
+Samples gravelLoop() {
+    Samples s = noise(1.0f, 1402);
+    lowPass(s, 250, true);
+    normalise(s, 0.6f);
+    Random r(1403);
+    Samples grains = silence(1.0f);
+    for (size_t i = 0; i < grains.size(); ++i)
+        if (r.unit() < 0.004f) grains[i] = r.signedUnit();
+    lowPass(grains, 2800, true);
+    normalise(grains, 1);
+    mixInto(s, grains);
+    normalise(s, 0.5f);
+    return s;
+}
+
+// Tyres through grass: a soft hiss that swells four times a second.
+Samples grassLoop() {
+    Samples s = noise(1.0f, 1404);
+    highPass(s, 1200, true);
+    lowPass(s, 5000, true);
+    for (size_t i = 0; i < s.size(); ++i) s[i] *= 0.7f + 0.3f * std::sin(kTau * 4 * timeOf(i));
+    normalise(s, 0.3f);
+    return s;
+}
+
 Samples clockTick() {
     Samples s = noise(0.05f, 1101);
     bandPass(s, 3200, 5);
@@ -598,6 +640,9 @@ void addSounds(Catalogue& c) {
     c.addFile("audio/explosion.wav", [] { return wav(explosion()); });
     c.addFile("audio/rotor.wav", [] { return wav(rotorLoop()); });
     c.addFile("audio/clock_tick.wav", [] { return wav(clockTick()); });
+    c.addFile("audio/skid.wav", [] { return wav(skidLoop()); });
+    c.addFile("audio/gravel.wav", [] { return wav(gravelLoop()); });
+    c.addFile("audio/grass.wav", [] { return wav(grassLoop()); });
     c.addFile("audio/mission_success.wav", [] { return wav(missionSuccess()); });
     c.addFile("audio/cry_1.wav", [] { return wav(cry(260, 800, 1250, 0.6f, 1201)); });  // "ah!"
     c.addFile("audio/cry_2.wav", [] { return wav(cry(330, 550, 900, 0.7f, 1202)); });   // "oh!"

@@ -284,7 +284,9 @@ class Generator {
     }
 
     // A pavement slab with kerbs, walkable, its top `kKerb` over the road.
-    void slab(const Rect& r, Color top, const std::string& group_, const std::string& name) {
+    // `tag` names the ground kind a wheel feels on the slab's top.
+    void slab(const Rect& r, Color top, const std::string& group_, const std::string& name,
+              const std::string& tag = "") {
         const float g = groundAt(r.center());
         auto& m = at(r.center().x);
         m.plain.quad({r.min.x, g + kKerb, r.min.y}, {r.size().x, 0, 0}, {0, 0, r.size().y}, {0, 1, 0}, top);
@@ -296,6 +298,7 @@ class Generator {
         m.plain.quad({hi.x, lo.y, lo.z}, {0, 0, s.z}, {0, s.y, 0}, {1, 0, 0}, kKerbColor);
         Json o = object(name, {r.center().x, g + kKerb / 2, r.center().y});
         o["layer"] = "Ground";
+        if (!tag.empty()) o["tag"] = tag;
         component(o, boxCollider({r.size().x, kKerb, r.size().y}));
         add(district(group(group_), l_.districtAt(r.center().x).name), o);
     }
@@ -412,7 +415,7 @@ class Generator {
     void block(const Block& b) {
         const Rect& r = b.rect;
         if (b.kind == "park") {
-            slab(r, kGrass, "Blocks", "Park");
+            slab(r, kGrass, "Blocks", "Park", "Grass");
             auto& m = at(r.center().x);
             const float y = groundAt(r.center()) + kKerb + 0.02f;
             Vec2 c = r.center();

@@ -7,6 +7,7 @@
 #include "game/vehicles/vehicle_control.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/wheel_collider.h"
+#include "platform/render/render_components.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -170,8 +171,14 @@ TEST_F(DriveModelTest, BoostDrainsFromGearTwoAboveFortyAndRechargesPastTwenty) {
     runWhile([&] { return model->speed < 30; }, 10);
     EXPECT_EQ(model->powerShift, 100);
     EXPECT_FALSE(model->nitro_fx);
+    const auto& exhausts = static_cast<game::VehicleControl*>(model)->carParticles;
+    ASSERT_TRUE(exhausts.shiftParticle1 && exhausts.shiftParticle2);
+    EXPECT_FALSE(exhausts.shiftParticle1->isPlaying());
     runWhile([&] { return model->speed < 41; }, 10);
     ASSERT_GE(model->currentGear, 2);
+    frames(1);
+    EXPECT_TRUE(exhausts.shiftParticle1->isPlaying() && exhausts.shiftParticle2->isPlaying())
+        << "boost flames";
     // Four wheels each drain 10 a second: empty in about 2.5 s.
     // Four wheels each drain 10 a second: empty in about 2.5 s, and then the boost is off.
     float t = runWhile([&] { return model->shifmotor; }, 10);
@@ -179,6 +186,7 @@ TEST_F(DriveModelTest, BoostDrainsFromGearTwoAboveFortyAndRechargesPastTwenty) {
     EXPECT_LT(model->powerShift, 1);
     EXPECT_TRUE(model->nitro_fx);
     // Held on, it stays off until the reserve passes 20 (four wheels recharge 5 a second each).
+    EXPECT_FALSE(exhausts.shiftParticle1->isPlaying()) << "an empty reserve puts the flames out";
     t = runWhile([&] { return !model->shifmotor; }, 10);
     EXPECT_NEAR(t, 1.0f, 0.1f);
     // Let go, it recharges to full.

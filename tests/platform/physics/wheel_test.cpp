@@ -137,6 +137,18 @@ TEST_F(WheelTest, DestroyedCarLeavesNoWheelBehind) {
     }
 }
 
+// A district streamed out under a parked car: until the next step the wheel must not hand out the freed
+// ground as what it stands on.
+TEST_F(WheelTest, GroundDestroyedUnderTheWheelIsNoLongerItsHit) {
+    SceneObject& g = ground();
+    TestCar car = makeCar({0, 1.0f, 0});
+    steps(20);
+    WheelHit hit;
+    ASSERT_TRUE(car.wheels[0]->getGroundHit(hit));
+    engine().destroyImmediate(g);
+    EXPECT_FALSE(car.wheels[0]->getGroundHit(hit));
+}
+
 // A city's ground is one big box, scaled, far from the origin: the suspension reads it as precisely as a
 // small one, so a car neither hops at rest nor wanders off a straight line.
 TEST_F(WheelTest, ACitySizedGroundHoldsTheCarAsSteadily) {

@@ -397,6 +397,34 @@ TEST_F(RenderImage, ButtonLooksFollowItsStateAndAClickAtItsPositionFiresIt) {
     EXPECT_GT(countDark(100, 60, 220, 100), 20) << "the caption";
 }
 
+TEST_F(RenderImage, LampGlowsAndGroundMarksShareTheParticleDraw) {
+    camera({0, 0, -5});
+    // A red lamp left of centre, a dark mark on a pale floor right of it; the lamp's sun-less scene stays
+    // unlit, so the lamp must not be taken for the sun.
+    auto& lamp = engine().createObject("Lamp");
+    lamp.transform().localPosition = {-1, 0, 0};
+    auto& l = lamp.addComponent<Light>();
+    l.kind = LightKind::Point;
+    l.color = {1, 0, 0, 1};
+    l.intensity = 8;
+    l.range = 1;
+    auto& marks = engine().createObject("Marks").addComponent<GroundMarks>();
+    marks.add({1.5f, -0.5f, 0}, {1.5f, 0.5f, 0}, {0, 0, -1}, 0.6f, {0, 0, 0, 1});
+    EXPECT_EQ(Light::sun(), nullptr);
+    frames(1);
+    draw();
+    const Rgb glow = at(124, 90), mark = at(208, 90), bg = at(160, 20);
+    EXPECT_GT(glow.r, 200) << "the lamp glows";
+    EXPECT_LT(glow.b, 60);
+    EXPECT_LT(mark.b, 60) << "the mark darkens the background";
+    EXPECT_GT(bg.b, 200);
+    EXPECT_EQ(rs_->stats().drawCalls, 1) << "lamps, marks and particles in one call";
+    l.intensity = 0;
+    frames(1);
+    draw();
+    EXPECT_GT(at(124, 90).b, 200) << "a dark lamp shows nothing";
+}
+
 TEST_F(RenderImage, ParticlesAndOnGuiOverlayAreDrawn) {
     camera({0, 0, -5});
     auto& o = engine().createObject("Smoke");

@@ -183,6 +183,39 @@ TEST_F(RenderData, ParticlesEmitAtTheirRateAndRunOut) {
     EXPECT_FALSE(p.isPlaying()) << "a one-shot stops after its duration";
 }
 
+TEST_F(RenderData, GroundMarksKeepToTheirPoolAndFadeTheOldest) {
+    auto& marks = engine().createObject("Marks").addComponent<GroundMarks>();
+    marks.capacity = 16;
+    auto lay = [&](int n, float fromZ) {
+        for (int i = 0; i < n; ++i) {
+            float z = fromZ + static_cast<float>(i);
+            marks.add({0, 0, z}, {0, 0, z + 1}, vec3::up, 0.3f, {0, 0, 0, 1});
+        }
+    };
+    lay(10, 0);
+    ASSERT_EQ(marks.quads().size(), 10u);
+    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(marks.opacity(i), 1) << "a pool not yet full fades nothing";
+    // A mark lies across its direction, `width` wide, on the surface.
+    const auto& c = marks.quads()[0].corners;
+    EXPECT_NEAR(glm::length(c[1] - c[0]), 0.3f, 1e-5);
+    EXPECT_NEAR(c[0].y, 0, 1e-6);
+    lay(1000, 10);
+    EXPECT_EQ(marks.quads().size(), 16u) << "a full pool overwrites, it never grows";
+    EXPECT_EQ(marks.quads().capacity(), 16u);
+    // The newest mark took the slot of the oldest: z 1009, and the slot after it holds the oldest left.
+    float newestZ = -1;
+    size_t newest = 0;
+    for (size_t i = 0; i < 16; ++i)
+        if (marks.quads()[i].corners[0].z > newestZ) newestZ = marks.quads()[i].corners[0].z, newest = i;
+    EXPECT_FLOAT_EQ(newestZ, 1009);
+    EXPECT_EQ(marks.opacity(newest), 1);
+    EXPECT_LT(marks.opacity((newest + 1) % 16), 0.6f) << "the oldest is fading";
+    marks.add({0, 0, 0}, {0, 0, 0}, vec3::up, 0.3f, {0, 0, 0, 1});
+    EXPECT_FLOAT_EQ(marks.quads()[(newest + 1) % 16].corners[0].z, 994) << "a zero-length piece lays nothing";
+    marks.Clear();
+    EXPECT_TRUE(marks.quads().empty());
+}
+
 TEST_F(RenderData, ObjMeshesParseAndBadOnesAreNamed) {
     auto m = parseObj("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", "quad.obj");
     EXPECT_EQ(m->triangleCount(), 2);
