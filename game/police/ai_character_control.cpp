@@ -51,13 +51,10 @@ platform::Vec3 AICharacterControl::GetRandomTargetPoint() {
         boundsSize = glm::length(maxBoundsPoint - minBoundsPoint);
         if (!std::isfinite(boundsSize)) boundsSize = 0;  // no surface: stays put
     }
-    // Within the surface's box, and within a walk of here: the crowd cannot follow a path of more polygons
-    // than its corridor holds, which a walk across the whole city can reach.
-    const platform::Vec3 here = transform().position();
-    const platform::Vec3 lo = glm::max(minBoundsPoint, here - platform::Vec3(kWanderReach));
-    const platform::Vec3 hi = glm::max(lo, glm::min(maxBoundsPoint, here + platform::Vec3(kWanderReach)));
     auto& r = platform::random();
-    const platform::Vec3 p(r.range(lo.x, hi.x), r.range(lo.y, hi.y), r.range(lo.z, hi.z));
+    const platform::Vec3 p(r.range(minBoundsPoint.x, maxBoundsPoint.x),
+                           r.range(minBoundsPoint.y, maxBoundsPoint.y),
+                           r.range(minBoundsPoint.z, maxBoundsPoint.z));
     return nav->nearestPoint(p, boundsSize / 100).point;
 }
 

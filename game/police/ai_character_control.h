@@ -28,7 +28,6 @@ class AICharacterControl : public platform::Component {
 
     static constexpr float kKnockSpeed = 10;  // a vehicle faster than this knocks a pedestrian down
     static constexpr float kRemoveAfter = 10;
-    static constexpr float kWanderReach = 100;  // a destination is at most this far along each axis
 
     void start() override;
     void update() override;

@@ -1,5 +1,6 @@
 // NavAgent walks its object over the walkable surface to a destination, steered by the crowd; NavObstacle is
-// a box or capsule that agents keep clear of, or that is cut out of the surface.
+// a box or capsule that agents keep clear of, or that is cut out of the surface; NavArea and NavAreaVolume
+// say which area of the surface (by the navigation settings' names) a collider's top or a box belongs to.
 #pragma once
 
 #include "platform/core/reflection.h"
@@ -55,6 +56,8 @@ class NavAgent final : public Component {
     friend class NavSystem;
     Vec3 destination_{0};
     Vec3 target_{0};  // the destination snapped to the surface
+    uint64_t targetRef_ = 0;
+    bool lastLeg_ = true;  // the crowd walks to the target itself, not to a point on the way
     bool hasDestination_ = false;
     bool requested_ = false;  // not yet handed to the crowd
     bool pending_ = false;    // the crowd is finding the path
@@ -89,6 +92,25 @@ class NavObstacle final : public Component {
     friend class NavSystem;
     int crowdIndex_ = -1;
     Mat4 carvedAt_{0};
+};
+
+// The walkable tops of the static colliders on this object belong to `area`.
+class NavArea final : public Component {
+  public:
+    std::string area;  // "" the plain surface
+
+    static void describe(TypeBuilder<NavArea>& b);
+};
+
+// The surface inside this box (its object's transform, `center`, `size`) belongs to `area`, whatever collider
+// it was built from.
+class NavAreaVolume final : public Component {
+  public:
+    std::string area;
+    Vec3 center{0};
+    Vec3 size{1};
+
+    static void describe(TypeBuilder<NavAreaVolume>& b);
 };
 
 }  // namespace platform

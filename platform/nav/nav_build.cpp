@@ -44,7 +44,7 @@ uint64_t settingsHash(const NavBuildSettings& s) {
         h.add(f);
     h.add(s.tileSize);
     h.add(s.monotonePartition);
-    h.add(uint32_t{4});  // the build's own version: bump when the pipeline changes
+    h.add(uint32_t{5});  // the build's own version: bump when the pipeline changes
     return h.h;
 }
 
@@ -104,6 +104,22 @@ void addCutBounds(NavCutVolume& v) {
 
 }  // namespace
 
+void NavAreaType::describe(RecordBuilder<NavAreaType>& b) {
+    b.field("name", &NavAreaType::name).field("cost", &NavAreaType::cost);
+}
+
+int NavBuildSettings::areaIndex(const std::string& name) const {
+    if (name.empty()) return 0;
+    for (size_t i = 0; i < areas.size(); ++i)
+        if (areas[i].name == name) return static_cast<int>(i) + 1;
+    return -1;
+}
+
+float NavBuildSettings::areaCost(int area) const {
+    return area >= 1 && area <= static_cast<int>(areas.size()) ? areas[static_cast<size_t>(area - 1)].cost
+                                                               : 1;
+}
+
 void NavBuildSettings::describe(RecordBuilder<NavBuildSettings>& b) {
     b.field("cellSize", &NavBuildSettings::cellSize)
         .field("cellHeight", &NavBuildSettings::cellHeight)
@@ -119,17 +135,25 @@ void NavBuildSettings::describe(RecordBuilder<NavBuildSettings>& b) {
         .field("detailSampleMaxError", &NavBuildSettings::detailSampleMaxError)
         .field("tileSize", &NavBuildSettings::tileSize)
         .field("monotonePartition", &NavBuildSettings::monotonePartition)
-        .field("obstacleLayers", &NavBuildSettings::obstacleLayers);
+        .field("obstacleLayers", &NavBuildSettings::obstacleLayers)
+        .field("areas", &NavBuildSettings::areas);
 }
 
 float navTileWidth(const NavBuildSettings& s) { return static_cast<float>(s.tileSize) * s.cellSize; }
 
 NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) {
     NavPrepared out;
-    auto addTri = [&](const Vec3& a, const Vec3& b, const Vec3& c) {
+    auto checkArea = [](int area) {
+        if (area < 0 || area >= kMaxNavAreas)
+            throw std::runtime_error(fmt::format("area {} is outside 0 to {}", area, kMaxNavAreas - 1));
+        return area;
+    };
+    auto addTri = [&](const Vec3& a, const Vec3& b, const Vec3& c, int area) {
         out.vertices.insert(out.vertices.end(), {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z});
+        out.areas.push_back(area);
     };
     for (auto& box : g.boxes) {
+        const int area = box.kind == NavGeometry::Kind::Walkable ? checkArea(box.area) : 0;
         auto k = boxCorners(box.toWorld, box.center, box.size);
         Vec3 mid(box.toWorld * Vec4(box.center, 1));
         static const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -140,11 +164,11 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
             // Recast reads a face as walkable by the winding of its normal: make it point out of the box.
             bool flip = glm::dot(glm::cross(b - a, c - a), outward) < 0;
             if (flip) {
-                addTri(a, c, b);
-                addTri(a, d, c);
+                addTri(a, c, b, area);
+                addTri(a, d, c, area);
             } else {
-                addTri(a, b, c);
-                addTri(a, c, d);
+                addTri(a, b, c, area);
+                addTri(a, c, d, area);
             }
         }
         float ymin = INFINITY, ymax = -INFINITY;
@@ -168,13 +192,14 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
         out.cuts.push_back(std::move(cut));
     }
     for (auto& mesh : g.meshes) {
+        const int area = checkArea(mesh.area);
         std::vector<Vec3> w;
         w.reserve(mesh.vertices.size());
         for (auto& v : mesh.vertices) w.push_back(Vec3(mesh.toWorld * Vec4(v, 1)));
         for (size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
             auto at = [&](size_t j) { return static_cast<size_t>(mesh.triangles[j]); };
             if (at(i) >= w.size() || at(i + 1) >= w.size() || at(i + 2) >= w.size()) continue;
-            addTri(w[at(i)], w[at(i + 1)], w[at(i + 2)]);
+            addTri(w[at(i)], w[at(i + 1)], w[at(i + 2)], area);
         }
     }
     for (auto& c : g.cuts) {
@@ -207,6 +232,17 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
         }
         addCutBounds(cut);
         out.cuts.push_back(std::move(cut));
+    }
+    for (auto& v : g.areaVolumes) {
+        NavCutVolume mark;
+        mark.area = checkArea(v.area);
+        auto k = boxCorners(v.toWorld, v.center, v.size);
+        mark.polygon = footprint({k.begin(), k.end()});
+        if (mark.polygon.empty()) continue;
+        mark.hmin = INFINITY, mark.hmax = -INFINITY;
+        for (auto& p : k) mark.hmin = std::min(mark.hmin, p.y), mark.hmax = std::max(mark.hmax, p.y);
+        addCutBounds(mark);
+        out.cuts.push_back(std::move(mark));
     }
 
     // Tiles are anchored to the world grid, so a change far away leaves this tile's hash alone.
@@ -266,11 +302,15 @@ NavPrepared prepareNavGeometry(const NavGeometry& g, const NavBuildSettings& s) 
         h.add(sh);
         h.add(job.x);
         h.add(job.y);
-        for (int t : job.triangles) h.bytes(&out.vertices[static_cast<size_t>(t) * 9], 9 * sizeof(float));
+        for (int t : job.triangles) {
+            h.bytes(&out.vertices[static_cast<size_t>(t) * 9], 9 * sizeof(float));
+            h.add(out.areas[static_cast<size_t>(t)]);
+        }
         for (int ci : job.cuts) {
             auto& c = out.cuts[static_cast<size_t>(ci)];
             h.bytes(c.polygon.data(), c.polygon.size() * sizeof(float));
             h.add(c.hmin), h.add(c.hmax), h.add(c.cylinder), h.add(c.base), h.add(c.radius), h.add(c.height);
+            h.add(c.area);
         }
         job.hash = h.h;
         surface.add(job.hash);
@@ -346,6 +386,8 @@ NavTile buildNavTile(const NavPrepared& prep, const NavPrepared::Job& job, const
     std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nt * 3, tris.data(), nt,
                             areas.data());
+    for (size_t i = 0; i < areas.size(); ++i)
+        if (areas[i] != RC_NULL_AREA) areas[i] = navAreaId(prep.areas[static_cast<size_t>(job.triangles[i])]);
     if (!rcRasterizeTriangles(&ctx, verts.data(), nt * 3, tris.data(), areas.data(), nt, *solid,
                               cfg.walkableClimb))
         throw std::runtime_error("navigation: could not rasterise a tile");
@@ -358,8 +400,16 @@ NavTile buildNavTile(const NavPrepared& prep, const NavPrepared::Job& job, const
         throw std::runtime_error("navigation: could not build a compact height field");
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
         throw std::runtime_error("navigation: erosion failed");
+    // Areas first, so a cut through a marked area still takes it out.
     for (int ci : job.cuts) {
         const NavCutVolume& c = prep.cuts[static_cast<size_t>(ci)];
+        if (c.area >= 0)
+            rcMarkConvexPolyArea(&ctx, c.polygon.data(), static_cast<int>(c.polygon.size() / 3), c.hmin,
+                                 c.hmax, navAreaId(c.area), *chf);
+    }
+    for (int ci : job.cuts) {
+        const NavCutVolume& c = prep.cuts[static_cast<size_t>(ci)];
+        if (c.area >= 0) continue;
         if (c.cylinder)
             rcMarkCylinderArea(&ctx, c.base, c.radius, c.height, RC_NULL_AREA, *chf);
         else
@@ -387,8 +437,8 @@ NavTile buildNavTile(const NavPrepared& prep, const NavPrepared::Job& job, const
     if (!rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
         throw std::runtime_error("navigation: detail mesh build failed");
 
-    // Detour's default filter passes only polygons with a flag set.
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? 1 : 0;
+    // Detour's default filter passes only polygons with a flag set: every area is walkable.
+    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] != RC_NULL_AREA ? 1 : 0;
 
     dtNavMeshCreateParams p{};
     p.verts = pmesh->verts;

@@ -25,6 +25,7 @@ struct NavCutVolume {
     float base[3] = {0, 0, 0};
     float radius = 0, height = 0;
     float bmin[3], bmax[3];
+    int area = -1;  // below 0 the surface inside is cut out; else it is marked as this area
 };
 
 // The geometry flattened to world-space triangles and cut volumes, assigned to the tiles they touch.
@@ -36,6 +37,7 @@ struct NavPrepared {
         std::vector<int> cuts;
     };
     std::vector<float> vertices;  // nine floats a triangle
+    std::vector<int> areas;       // one a triangle
     std::vector<NavCutVolume> cuts;
     std::vector<Job> tiles;
     float ymin = 0, ymax = 0;
@@ -48,7 +50,12 @@ struct NavPrepared {
 inline constexpr float kNavWorldHalfExtent = 4096;
 inline constexpr int kMaxNavTiles = 4096;
 
-// Throws std::runtime_error, saying what lies outside the bounded world.
+// The area's number in the tile data: the plain surface is Recast's walkable area (63, which wins where
+// surfaces merge), the others their own number.
+inline unsigned char navAreaId(int area) { return static_cast<unsigned char>(area == 0 ? 63 : area); }
+inline int navAreaIndex(unsigned char id) { return id == 63 ? 0 : id; }
+
+// Throws std::runtime_error, saying what lies outside the bounded world or names an area out of range.
 NavPrepared prepareNavGeometry(const NavGeometry& geometry, const NavBuildSettings& settings);
 float navTileWidth(const NavBuildSettings& s);
 NavTile buildNavTile(const NavPrepared& prepared, const NavPrepared::Job& job,

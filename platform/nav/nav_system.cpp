@@ -28,6 +28,14 @@ constexpr float kMaxAgentRadius = 2.0f;
 constexpr float kArrival = 0.05f;          // closer than this to the end counts as there
 constexpr float kFollowThreshold = 0.01f;  // the object moved by someone else when farther than this
 constexpr float kWarpDistance = 2.0f;      // farther jumps re-place the agent instead of sliding it
+constexpr int kQueryNodes = 16384;         // enough for a walk across a city-sized surface
+// The crowd's path corridor holds this many polygons (fixed inside Detour), and Detour asserts when a path it
+// found fills it. A longer walk goes in legs of at most kLegPolys; the next is asked for once fewer than
+// kNextLegPolys or kNextLegDistance metres are left of this one, so the agent walks on without a stop.
+constexpr int kCorridorPolys = 256;
+constexpr int kLegPolys = kCorridorPolys / 2;
+constexpr int kNextLegPolys = kLegPolys / 4;
+constexpr float kNextLegDistance = 10;
 
 const float* raw(const Vec3& v) { return &v.x; }
 Vec3 vec(const float* p) { return {p[0], p[1], p[2]}; }
@@ -92,6 +100,15 @@ void NavSystem::setGeometrySource(NavGeometrySource source) {
 void NavSystem::setSettings(const NavBuildSettings& settings) {
     settings_ = settings;
     dirty_ = true;
+    if (impl_) applyAreaCosts();  // costs shape no tile: the surface may well stay as it is
+}
+
+void NavSystem::applyAreaCosts() {
+    for (int area = 0; area < kMaxNavAreas; ++area) {
+        const float cost = std::max(settings_.areaCost(area), 1e-3f);
+        impl_->filter.setAreaCost(navAreaId(area), cost);
+        impl_->crowd->getEditableFilter(0)->setAreaCost(navAreaId(area), cost);
+    }
 }
 
 // ---------------------------------------------------------------- building
@@ -284,7 +301,7 @@ void NavSystem::assemble(const std::vector<std::shared_ptr<const NavTile>>& tile
         impl->polygons += polyCount(*t);
     }
     impl->query = dtAllocNavMeshQuery();
-    if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, 4096)))
+    if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, kQueryNodes)))
         throw std::runtime_error("cannot start surface queries");
     impl->crowd = dtAllocCrowd();
     if (!impl->crowd || !impl->crowd->init(kMaxCrowd, kMaxAgentRadius, impl->mesh))
@@ -305,6 +322,7 @@ void NavSystem::assemble(const std::vector<std::shared_ptr<const NavTile>>& tile
     for (auto& r : obstacles_)
         if (NavObstacle* o = r.get()) o->crowdIndex_ = -1;
     impl_ = std::move(impl);
+    applyAreaCosts();
 }
 
 bool NavSystem::hasSurface() {
@@ -326,7 +344,10 @@ NavHit NavSystem::nearestPoint(const Vec3& pos, float maxDistance) {
     Vec3 p = vec(pt);
     if (distance(p, pos) > maxDistance)
         return hit;  // the search is a box; the answer must be within the sphere
-    return {true, p};
+    const dtMeshTile* tile = nullptr;
+    const dtPoly* poly = nullptr;
+    impl_->mesh->getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+    return {true, p, navAreaIndex(poly->getArea())};
 }
 
 NavHit NavSystem::randomPoint() {
@@ -492,8 +513,9 @@ void NavSystem::syncAgent(NavAgent& a) {
         dtPolyRef ref = 0;
         float pt[3];
         impl_->query->findNearestPoly(raw(a.destination_), ext, &impl_->filter, &ref, pt);
-        if (ref && crowd.requestMoveTarget(a.crowdIndex_, ref, pt)) {
-            a.target_ = vec(pt);
+        a.target_ = vec(pt);
+        a.targetRef_ = ref;
+        if (ref && requestLeg(a)) {
             a.pending_ = true;
         } else {
             crowd.resetMoveTarget(a.crowdIndex_);
@@ -503,7 +525,40 @@ void NavSystem::syncAgent(NavAgent& a) {
         a.requested_ = false;  // off the surface: no path can be found from here
         a.pending_ = false;
         a.hasPath_ = false;
+    } else if (!a.lastLeg_ && ag->targetState == DT_CROWDAGENT_TARGET_VALID &&
+               (ag->corridor.getPathCount() < kNextLegPolys ||
+                dtVdist(ag->npos, ag->corridor.getTarget()) < kNextLegDistance)) {
+        if (!requestLeg(a)) a.lastLeg_ = true;  // no way on from here: this leg's end is as far as it goes
     }
+}
+
+// Hands the crowd the agent's target, or a point on the way to it that its corridor can hold.
+bool NavSystem::requestLeg(NavAgent& a) {
+    dtCrowd& crowd = *impl_->crowd;
+    const dtCrowdAgent* ag = crowd.getAgent(a.crowdIndex_);
+    dtPolyRef target = a.targetRef_;
+    if (!impl_->mesh->isValidPolyRef(target)) {  // its tile was swapped since
+        const float ext[3] = {1, 2, 1};
+        float pt[3];
+        impl_->query->findNearestPoly(raw(a.target_), ext, &impl_->filter, &target, pt);
+        if (!target) return false;
+        a.targetRef_ = target;
+    }
+    std::vector<dtPolyRef> path(kLegPolys + 1);
+    int n = 0;
+    const dtStatus status =
+        impl_->query->findPath(ag->corridor.getFirstPoly(), target, ag->npos, raw(a.target_), &impl_->filter,
+                               path.data(), &n, static_cast<int>(path.size()));
+    if (dtStatusFailed(status) || n == 0) return false;
+    // A partial path that fits ends as near as the surface lets it come: that is the last leg too.
+    a.lastLeg_ = n <= kLegPolys && !dtStatusDetail(status, DT_BUFFER_TOO_SMALL);
+    const dtPolyRef end = path[static_cast<size_t>(a.lastLeg_ ? n - 1 : kLegPolys - 1)];
+    float pt[3];
+    if (end == target)
+        dtVcopy(pt, raw(a.target_));
+    else
+        impl_->query->closestPointOnPoly(end, raw(a.target_), pt, nullptr);
+    return crowd.requestMoveTarget(a.crowdIndex_, end, pt);
 }
 
 void NavSystem::readAgent(NavAgent& a, float dt) {
@@ -515,9 +570,12 @@ void NavSystem::readAgent(NavAgent& a, float dt) {
     a.velocity_ = vec(ag->vel);
     a.desired_ = vec(ag->dvel);
     const unsigned char ts = ag->targetState;
-    a.pending_ = ts == DT_CROWDAGENT_TARGET_REQUESTING || ts == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-                 ts == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
-    if (ts == DT_CROWDAGENT_TARGET_VALID) {
+    const bool searching = ts == DT_CROWDAGENT_TARGET_REQUESTING ||
+                           ts == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+                           ts == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+    // The next leg of a long walk is found while the agent walks on: it still has its path.
+    a.pending_ = searching && !a.hasPath_;
+    if (ts == DT_CROWDAGENT_TARGET_VALID || (searching && a.hasPath_)) {
         a.hasPath_ = true;
         // Along the corners the crowd sees; past them, straight to the end.
         float d = 0;
@@ -527,7 +585,8 @@ void NavSystem::readAgent(NavAgent& a, float dt) {
             d += distance(p, c);
             p = c;
         }
-        bool endSeen = ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
+        bool endSeen =
+            a.lastLeg_ && ag->ncorners > 0 && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END);
         if (!endSeen) d += distance(p, a.target_);
         a.remaining_ = d;
         if (endSeen && d <= std::max(a.stoppingDistance, kArrival)) {
@@ -709,6 +768,14 @@ void NavObstacle::describe(TypeBuilder<NavObstacle>& b) {
         .field("radius", &NavObstacle::radius)
         .field("height", &NavObstacle::height)
         .field("carve", &NavObstacle::carve);
+}
+
+void NavArea::describe(TypeBuilder<NavArea>& b) { b.field("area", &NavArea::area); }
+
+void NavAreaVolume::describe(TypeBuilder<NavAreaVolume>& b) {
+    b.field("area", &NavAreaVolume::area)
+        .field("center", &NavAreaVolume::center)
+        .field("size", &NavAreaVolume::size);
 }
 
 void NavObstacle::onEnable() { object().engine().requireSystem<NavSystem>().add(*this); }

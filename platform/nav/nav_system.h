@@ -18,6 +18,7 @@ struct NavTile;
 struct NavHit {
     bool found = false;
     Vec3 point{0};  // the query point itself when nothing was found
+    int area = 0;   // of the surface found, by the settings' numbering (0 the plain surface)
 };
 
 struct NavTriangulation {
@@ -92,6 +93,8 @@ class NavSystem final : public EngineSystem {
     void assemble(const std::vector<std::shared_ptr<const NavTile>>& tiles);
     void gather(NavGeometry& out);
     void syncAgent(NavAgent& a);
+    bool requestLeg(NavAgent& a);
+    void applyAreaCosts();
     void readAgent(NavAgent& a, float dt);
     void syncObstacle(NavObstacle& o);
     bool watchedChanged();

@@ -184,6 +184,8 @@ class Generator {
             Json o = object(d.name, {(x0 + x1) / 2, g / 2, l_.bounds.center().y});
             o["layer"] = "Ground";
             component(o, boxCollider({x1 - x0, g, l_.bounds.size().y}));
+            // Where no slab covers the ground it is asphalt: walkers keep off it but for the crossings.
+            component(o, Json{{"type", "NavArea"}, {"area", "Road"}});
             add(group("Ground"), o);
         }
         // The asphalt is the ground itself, drawn only where no block or apron covers it (overdraw is what
@@ -272,6 +274,7 @@ class Generator {
                     Vec2 p = cross + side * t;
                     at(p.x).plain.strip(p, p + inward * 3.0f, 0.6f, y, kWhite);
                 }
+                crossing(cross + inward * 1.5f, d, w);
                 if (arriving) {
                     // Drivers keep to the right of their heading.
                     Vec2 head = -inward, right{head.y, -head.x};
@@ -281,6 +284,14 @@ class Generator {
                 }
             }
         }
+    }
+
+    // The walkers' way over a road, kerb to kerb, 3 m along it.
+    void crossing(Vec2 centre, Vec2 along, float roadWidth) {
+        Json o = object("Crossing", {centre.x, l_.groundHeight, centre.y});
+        o["rotation"] = vec({0, std::atan2(along.x, along.y) * platform::kRad2Deg, 0});
+        component(o, Json{{"type", "NavAreaVolume"}, {"area", "Crossing"}, {"size", vec({roadWidth, 1, 3})}});
+        add(district(group("Crossings"), l_.districtAt(centre.x).name), o);
     }
 
     // A pavement slab with kerbs, walkable, its top `kKerb` over the road.

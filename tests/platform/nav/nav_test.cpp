@@ -192,6 +192,94 @@ TEST_F(NavTest, AgentWalksAroundTheWallToItsGoalAndStops) {
     EXPECT_LT(left, 2.3f);
 }
 
+// A street: 8 m of road (area 1) between two 12 m pavements 12 cm up, with a crossing (area 2) 20 m east of
+// the middle.
+struct Street {
+    void operator()(Engine&, const NavBuildSettings&, NavGeometry& g) const {
+        g.addBox(at({0, -0.1f, 0}), Vec3{0}, {60, 0.2f, 32}, NavGeometry::Kind::Walkable, 1);
+        for (float z : {-10.0f, 10.0f}) g.addBox(at({0, 0.06f, z}), Vec3{0}, {60, 0.12f, 12});
+        g.areaVolumes.push_back({at({20, 0, 0}), Vec3{0}, {3, 1, 8}, 2});
+    }
+};
+
+TEST_F(NavTest, AreasCostWhatTheSettingsSayAndWalkersPreferTheCheaper) {
+    NavSystem& n = nav();
+    NavBuildSettings s;
+    s.areas = {{"Road", 10}, {"Crossing", 1}};
+    n.setSettings(s);
+    n.setGeometrySource(Street{});
+    EXPECT_EQ(s.areaIndex("Crossing"), 2);
+    EXPECT_EQ(s.areaIndex("Lawn"), -1);
+    const struct {
+        Vec3 at;
+        int area;
+    } spots[] = {{{0, 0, 0}, 1}, {{20, 0, 0}, 2}, {{0, 0.12f, -8}, 0}, {{-25, 0.12f, 12}, 0}};
+    for (auto& spot : spots) {
+        NavHit hit = n.nearestPoint(spot.at, 0.5f);
+        ASSERT_TRUE(hit.found);
+        EXPECT_EQ(hit.area, spot.area) << spot.at.x << ", " << spot.at.z;
+    }
+
+    // Metres of a path over the road outside the crossing (half a metre clear of the kerbs, as corners round
+    // to the voxels), sampled every 10 cm.
+    auto jaywalked = [](const std::vector<Vec3>& path) {
+        float m = 0;
+        for (size_t i = 1; i < path.size(); ++i) {
+            const float len = distance(path[i - 1], path[i]);
+            for (float t = 0.05f; t < len; t += 0.1f) {
+                Vec3 p = glm::mix(path[i - 1], path[i], t / len);
+                if (std::abs(p.z) < 3.5f && std::abs(p.x - 20) > 1.6f) m += 0.1f;
+            }
+        }
+        return m;
+    };
+    auto length = [](const std::vector<Vec3>& path) {
+        float l = 0;
+        for (size_t i = 1; i < path.size(); ++i) l += distance(path[i - 1], path[i]);
+        return l;
+    };
+    const Vec3 from{0, 0.12f, -6}, to{0, 0.12f, 6};
+    std::vector<Vec3> byCrossing = n.findPath(from, to);
+    EXPECT_EQ(jaywalked(byCrossing), 0);
+    EXPECT_GT(length(byCrossing), 40);
+    // The same road at the pavement's cost (no tile changes): straight over it.
+    s.areas[0].cost = 1;
+    n.setSettings(s);
+    std::vector<Vec3> straight = n.findPath(from, to);
+    EXPECT_NEAR(jaywalked(straight), 7, 0.5f);
+    EXPECT_LT(length(straight), 13);
+}
+
+// A walk of more polygons than the crowd's path corridor holds (256, inside Detour, which asserts when a path
+// fills it): a 720 m lane whose edges are split every metre, so it is cut into a polygon or two a metre.
+TEST_F(NavTest, AgentWalksAPathLongerThanTheCrowdCorridorWithoutAStop) {
+    NavSystem& n = nav();
+    NavBuildSettings fine;
+    fine.edgeMaxLength = 1;
+    n.setSettings(fine);
+    n.setGeometrySource([](Engine&, const NavBuildSettings&, NavGeometry& g) {
+        g.addBox(at({0, -0.1f, 0}), Vec3{0}, {720, 0.2f, 4});
+    });
+    NavAgent& a = agent({-355, 0, 0});
+    a.speed = 10;
+    ASSERT_TRUE(a.setDestination({355, 0, 0}));
+    frames(2);
+    ASSERT_GT(n.lastBuild().polygons, 600);
+    EXPECT_GT(a.remainingDistance(), 700);  // the whole walk, not the part the crowd sees
+    float slowest = INFINITY;
+    int framesTaken = 2;
+    for (; framesTaken < 100 * 60 && flat(a.transform().position(), {355, 0, 0}) > 0.1f; ++framesTaken) {
+        frames(1);
+        EXPECT_TRUE(a.hasPath());
+        EXPECT_FALSE(a.pathPending());
+        if (std::abs(a.transform().position().x) < 340)
+            slowest = std::min(slowest, glm::length(a.velocity()));
+    }
+    EXPECT_LT(flat(a.transform().position(), {355, 0, 0}), 0.1f);
+    EXPECT_GT(slowest, 9.5f);  // under way, from one part of the walk to the next without slowing
+    EXPECT_LT(framesTaken, 75 * 60);
+}
+
 TEST_F(NavTest, CrowdKeepsAgentsClearOfAStandingObstacle) {
     yard();
     SceneObject& post = engine().createObject("Post");
