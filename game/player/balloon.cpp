@@ -2,6 +2,7 @@
 
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
+#include "game/vehicles/game_control.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
@@ -59,6 +60,7 @@ void MyController::In_Ballon() {
     show(out_button, true);
     sit = true;
     show(playerpanel, false);
+    GameControl::showWalkJoystick(false);
     show(ballonpanel, true);
     hold(false);
     if (auto* pb = p->getComponent<platform::Rigidbody>()) pb->isKinematic = true;
@@ -77,6 +79,7 @@ void MyController::Out_Ballon() {
     show(out_button, false);
     sit = false;
     show(playerpanel, true);
+    GameControl::showWalkJoystick(true);
     show(ballonpanel, false);
     // A button held while leaving never sees its release: without this the balloon would fly off by itself
     // on the next boarding and the lock would refuse every press.

@@ -3,6 +3,7 @@
 #include "game/player/balloon.h"
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
+#include "game/vehicles/game_control.h"
 #include "game/vehicles/heli_movement.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
@@ -84,6 +85,7 @@ void Heli::In() {
     enable<ThirdPersonCharacter>(player, false);
     for (platform::Transform* c : player->transform().children()) c->object().setActive(false);
     show(MainPanel, false);
+    GameControl::showWalkJoystick(false);
     show(HeliControlPanel, true);
     enable<game::PlayerCamera>(PlayerCamera.get(), false);
     enable<HeliCamera>(PlayerCamera.get(), true);
@@ -108,6 +110,7 @@ void Heli::Out() {
     // The body's parts come back as the wardrobe left them: only the model's own hidden nodes stay hidden.
     for (platform::Transform* c : player->transform().children()) c->object().setActive(true);
     show(MainPanel, true);
+    GameControl::showWalkJoystick(true);
     show(HeliControlPanel, false);
     if (Trig) Trig->transform().detachChildren();
     if (auto* body = player->getComponent<platform::Rigidbody>()) {

@@ -5,6 +5,7 @@
 #include "game/player/heli.h"
 #include "game/player/player_camera.h"
 #include "game/player/player_customization.h"
+#include "game/player/ship.h"
 #include "game/player/third_person_character.h"
 
 namespace game {
@@ -25,6 +26,8 @@ void registerPlayerTypes() {
     r.add<HeliCamera>("HeliCamera");
     r.add<HeliStation>("HeliStation");
     r.add<MyController>("MyController");
+    r.add<InOutShip>("InOutShip");
+    r.add<SwimmingAnimator>("SwimmingAnimator");
     r.addResetHook(Heli::resetStatics);
 }
 

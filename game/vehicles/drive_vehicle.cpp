@@ -238,6 +238,7 @@ void DriveVehicle::playerComponents(bool on) {
         for (const char* name : kWalkerTypes)
             if (c->type() && c->type()->name == name) c->setEnabled(on);
     if (auto* obstacle = characterComponents.navObstacle.get()) obstacle->setEnabled(on);
+    GameControl::showWalkJoystick(on);
     if (auto* body = characterComponents.rigidbody.get()) {
         if (!on) wasKinematic_ = body->isKinematic;
         body->isKinematic = on ? wasKinematic_ : true;

@@ -165,6 +165,10 @@ std::optional<platform::Vec2> GameControl::lookInput() {
     }
 }
 
+void GameControl::showWalkJoystick(bool on) {
+    if (GameControl* hub = manager.get(); hub && hub->walkJoystick) hub->walkJoystick->setActive(on);
+}
+
 void GameControl::describe(platform::TypeBuilder<GameControl>& t) {
     platform::defineEnum<ControlMode>({{"simple", 1}, {"touch", 2}});
     t.property<int>(
@@ -174,6 +178,7 @@ void GameControl::describe(platform::TypeBuilder<GameControl>& t) {
         .field("controlMode", &GameControl::controlMode)
         .field("getInVehicle", &GameControl::getInVehicle)
         .field("getOutVehicle", &GameControl::getOutVehicle)
+        .field("walkJoystick", &GameControl::walkJoystick)
         .field("vehicleCamera", &GameControl::vehicleCamera)
         .field("drivingTimer", &GameControl::drivingTimer);
     t.staticField("manager", &manager)

@@ -74,6 +74,8 @@ class GameControl : public platform::Component {
     ControlMode controlMode = ControlMode::simple;
     platform::Ref<platform::SceneObject> getInVehicle;
     platform::Ref<platform::SceneObject> getOutVehicle;
+    // The on-screen walking joystick, off the screen while the player rides something it does not steer.
+    platform::Ref<platform::SceneObject> walkJoystick;
     // The chase camera the camera-switch button advances, from the traffic manager on start.
     platform::Ref<VehicleCamera> vehicleCamera;
     float drivingTimer = 0;
@@ -106,6 +108,9 @@ class GameControl : public platform::Component {
     static std::optional<platform::Vec2> moveInput();  // (x right, y forward)
     static bool takeJump();
     static std::optional<platform::Vec2> lookInput();
+    // Shows or hides the scene hub's walking joystick: the helicopter, the balloon and a vehicle's seat hide
+    // it, the horse keeps it (its rider steers with it).
+    static void showWalkJoystick(bool on);
 
     static void describe(platform::TypeBuilder<GameControl>& t);
     static void resetStatics();

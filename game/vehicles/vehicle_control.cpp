@@ -167,7 +167,8 @@ void DriveModel::buildWheels(const std::vector<std::pair<platform::Ref<platform:
         w.startPos = visual->localPosition;
         platform::SceneObject& holder =
             engine.createObject(visual->object().name + "WheelCollider", &transform());
-        if (object().compareTag("Ship")) holder.setLayer(14);
+        // The ship's wheels run on a floor of their own; every other wheel sees what its vehicle sees.
+        holder.setLayer(object().compareTag("Ship") ? 14 : object().layer());
         // The collider's object is the top of the suspension: half the travel above the wheel's rest spot,
         // so a loaded wheel sits about where the model shows it.
         holder.transform().setPosition(visual->position() + transform().up() * (ws.Distance * 0.5f));

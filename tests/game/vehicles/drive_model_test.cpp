@@ -224,3 +224,20 @@ TEST_F(DriveModelTest, TopSpeedHoldsAtTheLimit) {
 }
 
 }  // namespace
+
+// The ship drives on a hidden floor that only its wheels touch: its wheels take that layer, a car's keep
+// the car's.
+TEST_F(DriveModelTest, AShipsWheelsAreOnTheShipWheelsLayerAndACarsOnItsOwn) {
+    scene("Harbour", R"(
+      {"name": "Ship", "tag": "Ship", "template": "Car/Chevrolet", "position": [0, 1.2, 0]},
+      {"name": "Car", "template": "Car/Chevrolet", "position": [10, 1.2, 0]})");
+    load("Harbour");
+    frames(1);
+    const int carLayer = object("Car").layer();
+    ASSERT_NE(carLayer, 14);
+    for (auto [name, layer] : {std::pair{"Ship", 14}, std::pair{"Car", carLayer}}) {
+        const auto wheels = object(name).getComponentsInChildren<WheelCollider>(true);
+        ASSERT_EQ(wheels.size(), 4u) << name;
+        for (const WheelCollider* w : wheels) EXPECT_EQ(w->object().layer(), layer) << name;
+    }
+}
