@@ -2,11 +2,11 @@
 // wheeled cars on a city of 2,000 static boxes, 10 m look-ahead rays, and radius-60 sphere overlaps.
 // Quote the ratios (ours / raw) of one run; absolute times depend on the build.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
 
+#include "bench/raw_bullet.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/register_physics.h"
@@ -133,14 +133,7 @@ Ours& ours() {
 
 // ---------------------------------------------------------------- raw Bullet
 
-struct Raw {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
+struct Raw : bench_support::RawBulletWorld {
     std::vector<btRigidBody*> cars;
     std::vector<float> torque;
 

@@ -9,7 +9,6 @@
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <map>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/raw_bullet.h"
 #include "game/police/ai_vehicle.h"
 #include "game/police/traffic_spawner.h"
 #include "platform/core/random.h"
@@ -207,14 +207,7 @@ dtNavMesh* navMeshFrom(const NavTriangulation& tri, const Vec3& around, float re
 }
 
 // The filled city's physics and crowd rebuilt from what the engine holds, stepped without it.
-struct RawCity {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btCollisionObject>> objects;
+struct RawCity : bench_support::RawBulletWorld {
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;
     std::vector<RawCar> cars;
     dtNavMesh* navMesh = nullptr;
