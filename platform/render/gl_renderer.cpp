@@ -337,7 +337,7 @@ GlRenderer::~GlRenderer() {
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         t = {};
     };
-    dropTarget(frame_);
+    if (frame_.fbo) dropTarget(frame_);
     for (auto& [n, t] : renderTextures_) dropTarget(t);
     for (auto& [k, m] : meshes_) dropBuffers(m);
     for (auto& [n, t] : textures_)
@@ -388,9 +388,18 @@ GlRenderer::RenderTarget& GlRenderer::target(RenderTarget& t, int width, int hei
     return t;
 }
 
-void GlRenderer::beginFrame(int width, int height) {
+void GlRenderer::beginFrame(int width, int height, bool intoWindow) {
     dropUnusedMeshes();
-    target(frame_, width, height);
+    if (intoWindow) {
+        if (frame_.fbo) {
+            glDeleteFramebuffers(1, &frame_.fbo);
+            glDeleteTextures(1, &frame_.color);
+            glDeleteRenderbuffers(1, &frame_.depth);
+        }
+        frame_ = {0, 0, 0, std::max(width, 1), std::max(height, 1)};
+    } else {
+        target(frame_, width, height);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glViewport(0, 0, frame_.width, frame_.height);
     glDisable(GL_SCISSOR_TEST);
@@ -399,13 +408,45 @@ void GlRenderer::beginFrame(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+namespace {
+
+// The next level of a mip chain: each texel the mean of the two by two it covers (one row or column at an odd
+// edge folds into its neighbour's mean). Done here rather than by glGenerateMipmap, which on the software
+// renderer compiles a blit shader on first use: a tenth of a second of a cold start.
+std::vector<uint8_t> halved(const uint8_t* rgba, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            auto texel = [&](int tx, int ty, size_t c) {
+                return static_cast<int>(rgba[static_cast<size_t>(ty * w + tx) * 4 + c]);
+            };
+            for (size_t c = 0; c < 4; ++c)
+                out[static_cast<size_t>(y * outW + x) * 4 + c] = static_cast<uint8_t>(
+                    (texel(x0, y0, c) + texel(x1, y0, c) + texel(x0, y1, c) + texel(x1, y1, c) + 2) / 4);
+        }
+    return out;
+}
+
+}  // namespace
+
 unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
     unsigned id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<uint8_t> level;
+    for (int lod = 1; w > 1 || h > 1; ++lod) {
+        int nw = 0, nh = 0;
+        level = halved(lod == 1 ? rgba : level.data(), w, h, nw, nh);
+        glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        w = nw;
+        h = nh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -1160,18 +1201,10 @@ void GlRenderer::drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats
     glBindVertexArray(0);
 }
 
-void GlRenderer::showFrame() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, frame_.width, frame_.height, 0, 0, frame_.width, frame_.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 std::vector<uint8_t> GlRenderer::readFrame(int& width, int& height) {
     width = frame_.width;
     height = frame_.height;
-    if (!frame_.fbo) return {};
+    if (width <= 0 || height <= 0) return {};
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -24,12 +24,13 @@ class GlRenderer {
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
-    // Sizes the frame image; every camera without a target draws into it.
-    void beginFrame(int width, int height);
+    // Sizes the frame; every camera without a target draws into it. A window's frame is the window's own
+    // back buffer (no image of ours and no copy); a headless frame is an image of ours, read back for
+    // pictures.
+    void beginFrame(int width, int height, bool intoWindow);
     void drawCamera(const Camera& camera, bool instancing, RenderStats& stats);
     // UI items in screen pixels from the bottom left, back to front.
     void drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats);
-    void showFrame();  // copies the frame image to the window
     std::vector<uint8_t> readFrame(int& width, int& height);
     void finish();
 

@@ -78,7 +78,7 @@ void RenderSystem::drawScene() {
         width = window_->width();
         height = window_->height();
     }
-    gl_->beginFrame(width, height);
+    gl_->beginFrame(width, height, window_ != nullptr);
     // Cameras that feed textures first, so screen cameras and the UI see this frame's pictures.
     auto cams = Camera::allEnabled();
     for (bool toTexture : {true, false})
@@ -100,7 +100,6 @@ void RenderSystem::render() {
 void RenderSystem::present() {
     if (!window_ || !gl_) return;
     drawUi();
-    gl_->showFrame();
     stats_.renderCpuMs =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - drawStart_).count();
     window_->swap();
