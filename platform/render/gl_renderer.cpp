@@ -291,12 +291,10 @@ void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
 GlRenderer::GlRenderer() {
     litProgram_ = program(kLitVertex, kLitFragment);
     litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
-    depthProgram_ = program(kLitVertex, kDepthFragment);
-    depthSkinnedProgram_ = program(kLitVertex, kDepthFragment, "#define SKINNED\n");
-    skyProgram_ = program(kSkyVertex, kSkyFragment);
+    // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs are built when
+    // first drawn with, so a start compiles only what its first frame shows.
     glGenVertexArrays(1, &skyVao_);
     uiProgram_ = program(kUiVertex, kUiFragment);
-    particleProgram_ = program(kParticleVertex, kParticleFragment);
     glGenBuffers(1, &instanceVbo_);
 
     glGenVertexArrays(1, &uiVao_);
@@ -652,13 +650,14 @@ void GlRenderer::uploadBones() {
 void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProj,
                              bool instancing, RenderStats& stats) {
     for (int skinned = 0; skinned < 2; ++skinned) {
-        const unsigned prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
-                                        : (skinned ? litSkinnedProgram_ : litProgram_);
+        unsigned& prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
+                                   : (skinned ? litSkinnedProgram_ : litProgram_);
         bool bound = false;
         for (auto& [key, data] : batches_) {
             if (data.empty() || std::get<2>(key) != blended || std::get<0>(key)->skinned() != (skinned != 0))
                 continue;
             if (!bound) {
+                if (!prog) prog = program(kLitVertex, kDepthFragment, skinned ? "#define SKINNED\n" : "");
                 glUseProgram(prog);
                 glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
                 glUniform1i(uniform(prog, "uBones"), 2);
@@ -758,6 +757,7 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
 }
 
 void GlRenderer::drawSky(const Mat4& viewProj, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor) {
+    if (!skyProgram_) skyProgram_ = program(kSkyVertex, kSkyFragment);
     glUseProgram(skyProgram_);
     const Mat4 inv = glm::inverse(viewProj);
     glUniformMatrix4fv(uniform(skyProgram_, "uInverseViewProj"), 1, GL_FALSE, &inv[0][0]);
@@ -926,6 +926,7 @@ void GlRenderer::drawParticles(const Camera& cam, const Mat4& viewProj, RenderSt
         billboard(l->transform().position(), l->range, c);
     }
     if (particleVerts_.empty()) return;
+    if (!particleProgram_) particleProgram_ = program(kParticleVertex, kParticleFragment);
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(uniform(particleProgram_, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
     glEnable(GL_BLEND);
