@@ -289,6 +289,8 @@ void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
 }  // namespace
 
 GlRenderer::GlRenderer() {
+    const char* raster = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    softwareRaster_ = raster && (std::strstr(raster, "llvmpipe") || std::strstr(raster, "softpipe"));
     litProgram_ = program(kLitVertex, kLitFragment);
     litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
     // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs are built when
@@ -1221,6 +1223,10 @@ std::vector<uint8_t> GlRenderer::readFrame(int& width, int& height) {
         std::memcpy(b, tmp.data(), row);
     }
     return px;
+}
+
+void GlRenderer::settleTexturePasses() {
+    if (softwareRaster_) glFinish();
 }
 
 void GlRenderer::finish() { glFinish(); }

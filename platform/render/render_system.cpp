@@ -81,9 +81,15 @@ void RenderSystem::drawScene() {
     gl_->beginFrame(width, height, window_ != nullptr);
     // Cameras that feed textures first, so screen cameras and the UI see this frame's pictures.
     auto cams = Camera::allEnabled();
-    for (bool toTexture : {true, false})
-        for (Camera* c : cams)
-            if (c->targetTexture.empty() != toTexture) gl_->drawCamera(*c, instancing, stats_);
+    bool fedTextures = false;
+    for (Camera* c : cams)
+        if (!c->targetTexture.empty()) {
+            gl_->drawCamera(*c, instancing, stats_);
+            fedTextures = true;
+        }
+    if (fedTextures) gl_->settleTexturePasses();
+    for (Camera* c : cams)
+        if (c->targetTexture.empty()) gl_->drawCamera(*c, instancing, stats_);
 }
 
 void RenderSystem::drawUi() {
