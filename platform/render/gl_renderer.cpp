@@ -483,21 +483,39 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao && g.source.lock() == mesh) return g;
     if (g.vao) dropBuffers(g);
     g.source = mesh;
+    // Compact on the GPU side, where a software renderer keeps it in our memory: 28 bytes a vertex instead of
+    // 48 (normals in 10 bits a component, colours in 8), and 16 more for a skin (joints and weights in 16).
     const bool skinned = mesh->skinned();
-    const int floats = skinned ? 20 : 12;
-    std::vector<float> verts;
-    verts.reserve(mesh->positions.size() * static_cast<size_t>(floats));
+    const size_t stride = skinned ? 44 : 28;
+    std::vector<uint8_t> verts(mesh->positions.size() * stride);
+    auto unorm = [](float v, float scale) { return std::lround(std::clamp(v, 0.0f, 1.0f) * scale); };
+    auto snorm10 = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FFu;
+    };
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
-        const Vec3& p = mesh->positions[i];
-        Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
-        Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
-        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+        uint8_t* out = &verts[i * stride];
+        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
+        const Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
+        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        const uint32_t normal = snorm10(n.x) | snorm10(n.y) << 10 | snorm10(n.z) << 20;
+        const uint8_t rgba[4] = {static_cast<uint8_t>(unorm(c.r, 255)), static_cast<uint8_t>(unorm(c.g, 255)),
+                                 static_cast<uint8_t>(unorm(c.b, 255)),
+                                 static_cast<uint8_t>(unorm(c.a, 255))};
+        std::memcpy(out, &mesh->positions[i], 12);
+        std::memcpy(out + 12, &normal, 4);
+        std::memcpy(out + 16, &t, 8);
+        std::memcpy(out + 24, rgba, 4);
         if (skinned) {
-            const auto& j = mesh->joints[i];
             const Vec4& w = mesh->weights[i];
-            verts.insert(verts.end(), {static_cast<float>(j.x), static_cast<float>(j.y),
-                                       static_cast<float>(j.z), static_cast<float>(j.w), w.x, w.y, w.z, w.w});
+            const uint16_t skin[8] = {mesh->joints[i].x,
+                                      mesh->joints[i].y,
+                                      mesh->joints[i].z,
+                                      mesh->joints[i].w,
+                                      static_cast<uint16_t>(unorm(w.x, 65535)),
+                                      static_cast<uint16_t>(unorm(w.y, 65535)),
+                                      static_cast<uint16_t>(unorm(w.z, 65535)),
+                                      static_cast<uint16_t>(unorm(w.w, 65535))};
+            std::memcpy(out + 28, skin, 16);
         }
     }
     glGenVertexArrays(1, &g.vao);
@@ -505,21 +523,19 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
-    auto attrib = [&](GLuint loc, int size, int offsetFloats) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size()), verts.data(), GL_STATIC_DRAW);
+    auto attrib = [&](GLuint loc, int size, GLenum type, bool normalized, size_t offset) {
         glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(offsetFloats * 4)));
+        glVertexAttribPointer(loc, size, type, normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<void*>(offset));
     };
-    attrib(0, 3, 0);
-    attrib(1, 3, 3);
-    attrib(2, 2, 6);
-    attrib(kColorAttrib, 4, 8);
+    attrib(0, 3, GL_FLOAT, false, 0);
+    attrib(1, 4, GL_INT_2_10_10_10_REV, true, 12);
+    attrib(2, 2, GL_FLOAT, false, 16);
+    attrib(kColorAttrib, 4, GL_UNSIGNED_BYTE, true, 24);
     if (skinned) {
-        attrib(10, 4, 12);
-        attrib(11, 4, 16);
+        attrib(10, 4, GL_UNSIGNED_SHORT, false, 28);
+        attrib(11, 4, GL_UNSIGNED_SHORT, true, 36);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
