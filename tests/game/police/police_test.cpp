@@ -1,5 +1,6 @@
 // The police game: each outcome settled once, 2 s later, never below 0; the arrest leaves for the station
-// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase.
+// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase;
+// the offender is a traffic car on its way, and losing it costs the fine.
 #include <gtest/gtest.h>
 
 #include "game/model/game_model.h"
@@ -127,6 +128,35 @@ TEST_F(Police, ARamCallsOnlyPoliceWithin60AndTheEscapeIsPaidOnceAfterSwitchingCa
     frames(150);
     EXPECT_EQ(money(), 500) << "the escape was not paid exactly once";
     EXPECT_EQ(gems(), 10);
+}
+
+TEST_F(Police, TheOffenderIsATrafficCarOnItsWayAndGettingAwayBeyond110CostsTheFine) {
+    SceneObject& patrol = car("CarsAI/Police", {0, 1, 0}, game::VehicleStatus::Player);
+    SceneObject& road = engine().createObject("Node");
+    road.transform().setPosition({0, 0, 200});
+    // Within 80, none of these may be picked: a parked car, the player's own, a police car on its way.
+    car("CarsAI/Sedan", {0, 1, 12}, game::VehicleStatus::AI);
+    car("Car/Chevrolet", {6, 1, 20}, game::VehicleStatus::EmptyOn);
+    car("CarsAI/Police", {-6, 1, 25}, game::VehicleStatus::AI).getComponent<AIVehicle>()->nextNode =
+        &road.transform();
+    SceneObject& traffic = car("CarsAI/Sedan", {0, 1, 40}, game::VehicleStatus::AI);
+    traffic.getComponent<AIVehicle>()->nextNode = &road.transform();
+    frames(2);
+    m->PoliceJopApp();
+    frames(1);
+    auto* job = patrol.getComponent<PoliceSystem>();
+    ASSERT_TRUE(m->IWorkPolice);
+    EXPECT_EQ(job->Paxnoxobj.get(), &traffic);
+    EXPECT_TRUE(traffic.getComponent<AIVehicle>()->paxa);
+
+    balance(800, 25);
+    traffic.transform().setPosition({0, 1, 115});  // beyond 110 of the player
+    frames(1);
+    EXPECT_FALSE(m->IWorkPolice);
+    EXPECT_FALSE(traffic.getComponent<AIVehicle>()->paxa);
+    frames(125);
+    EXPECT_EQ(money(), 300);
+    EXPECT_EQ(gems(), 15);
 }
 
 TEST(RamPoints, BySpeed) {
