@@ -109,7 +109,8 @@ void PoliceSystem::CallPolices() {
         if (!police || police->vehicleStatus != VehicleStatus::AI) continue;
         police->chepe = true;
         police->forwardSpeed = 4;
-        police->layerMask = maskOf({"Vehicle", "Impact", "Hydrant"});
+        // Buildings too: a chaser blind to them pushes into a corner on its way to the player for good.
+        police->layerMask = maskOf({"Vehicle", "Impact", "Hydrant", "Building"});
         markWanted(kChasedLayer);
         milicagal = true;
         if (PoliceObject* m = PoliceObject::manager.get()) {
