@@ -34,15 +34,6 @@ AIVehicle* aiOf(platform::SceneObject* o) { return o ? o->getComponent<AIVehicle
 // An offender is a traffic car on its way: a parked or stranded one could never flee.
 bool mayFlee(const AIVehicle& a) { return a.vehicleStatus == VehicleStatus::AI && a.AIActive && a.nextNode; }
 
-// The camera the player looks through: the chase camera stands in for the follow camera while driving.
-platform::Camera* playerView() {
-    if (platform::Camera* cam = platform::Camera::main()) return cam;
-    AIContoller* m = AIContoller::manager.get();
-    platform::SceneObject* chase = m ? m->vehicleCamera.get() : nullptr;
-    auto* cam = chase ? chase->getComponent<platform::Camera>() : nullptr;
-    return cam && cam->isActiveAndEnabled() ? cam : nullptr;
-}
-
 float distanceToPlayer(const platform::SceneObject& o) {
     AIContoller* m = AIContoller::manager.get();
     if (!m || !m->player) return 0;
@@ -158,7 +149,7 @@ void PoliceSystem::update() {
         if (!Paxnoxobj) {
             IStopWorkPolice();  // the offender was removed some other way: it got away
         } else if (isDriven && !ind) {
-            platform::Camera* cam = playerView();
+            platform::Camera* cam = AIContoller::playerView();
             auto* col = Paxnoxobj->getComponent<platform::Collider>();
             if (distanceToPlayer(*Paxnoxobj) < kSpotDistance && cam && col && cam->canSee(col->bounds())) {
                 if (AIVehicle* a = aiOf(Paxnoxobj.get())) a->forwardSpeed = 4;

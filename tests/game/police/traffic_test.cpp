@@ -1,5 +1,5 @@
-// The traffic AI on a small road graph: the look-ahead rays, the junction choice, the manager's limits and
-// the count ledger that every way of removing a spawned car or pedestrian settles exactly once.
+// The traffic AI on a small road graph: the look-ahead rays, the junction choice and lights, the manager's
+// limits and the count ledger that every way of removing a spawned car or pedestrian settles exactly once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "platform/core/device.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -112,6 +113,27 @@ TEST_F(Junction, NeverTurnsBackAndChoosesEvenlyAmongTheRest) {
     // A two-way bend: the one way that is not the way back, every time.
     car->lastNode = way(1);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(car->RandomWay(&object("J").transform(), 2).get(), way(2));
+}
+
+TEST_F(Junction, ItsLightsRunOnFootAndAtTheWheel) {
+    build(2);
+    auto* j = object("J").getComponent<game::WaysControl>();
+    j->TCActive = true;
+    j->TrafficTimer = 10;
+    // The follow camera is off while the player drives; the chase camera looks on instead.
+    SceneObject& follow = engine().createObject("Main Camera");
+    follow.tag = "MainCamera";
+    follow.addComponent<Camera>();
+    SceneObject& chase = engine().createObject("VehicleCamera");
+    chase.addComponent<Camera>();
+    component<AIContoller>("Traffic").vehicleCamera = &chase;
+    for (bool driving : {false, true}) {
+        follow.setActive(!driving);
+        chase.setActive(driving);
+        const float before = j->TrafficTimer;
+        frames(30);
+        EXPECT_NEAR(j->TrafficTimer, before - 0.5f, 0.05f) << (driving ? "at the wheel" : "on foot");
+    }
 }
 
 TEST_F(Junction, ACarWithNothingToSteerAtBrakes) {
