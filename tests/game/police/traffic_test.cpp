@@ -180,6 +180,36 @@ class Ledger : public game_testing::GameTest {
     game::CreateAI* spawner = nullptr;
 };
 
+TEST_F(Ledger, NoCarAppearsInThePlayersViewOnFootOrAtTheWheel) {
+    SceneObject& follow = engine().createObject("Main Camera");
+    follow.tag = "MainCamera";
+    SceneObject& chase = engine().createObject("VehicleCamera");
+    for (SceneObject* cam : {&follow, &chase}) {
+        cam->addComponent<Camera>();
+        cam->transform().setPosition({0, 5, -20});
+    }
+    mgr->vehicleCamera = &chase;
+    // As the city's nodes: a trigger the spawner's overlap finds.
+    object("Path/1").addComponent<SphereCollider>().isTrigger = true;
+    spawner->min = 10;
+    spawner->max = 100;
+    spawner->createVehicles = true;
+    for (bool driving : {false, true}) {
+        follow.setActive(!driving);
+        chase.setActive(driving);
+        const char* who = driving ? "at the wheel" : "on foot";
+        spawner->vehicleTimer = 0;
+        (driving ? chase : follow).transform().setEulerAngles({0, 0, 0});  // node "1" in plain view
+        frames(5);
+        EXPECT_EQ(mgr->currentVehicles, 0) << who;
+        (driving ? chase : follow).transform().setEulerAngles({0, 180, 0});
+        frames(5);
+        EXPECT_EQ(mgr->currentVehicles, 1) << who << ": out of view, and still no car";
+        engine().destroy(*spawner->AiVehicleCreated);
+        frames(1);
+    }
+}
+
 TEST_F(Ledger, EveryRemovalReleasesACountedObjectOnce) {
     EXPECT_EQ(mgr->maxVehicles, 10);
     struct Path {
