@@ -138,6 +138,26 @@ TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
 }
 
+// The exam seats the player at the wheel from the first frame: nothing on its screen offers to get in, to get
+// out or to jump, before the start or after it.
+TEST_F(HudTest, TheExamOffersNoOnFootControls) {
+    load("ToExam");
+    frames(2);
+    auto offered = [&] {
+        std::vector<std::string> found;
+        for (Button* b : engine().findObjectsOfType<Button>())
+            for (const Binding* binding : {&b->onClick, &b->onPress, &b->onRelease})
+                for (const char* action : {"GetInVehicle", "GetOutVehicle", "Jumping"})
+                    if (b->isActiveAndEnabled() && binding->action == action)
+                        found.push_back(pathOf(b->object()) + " " + action);
+        return found;
+    };
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "before the start";
+    component<Button>("ExamHud/Start").Click();
+    frames(2);
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "after the start";
+}
+
 // A panel that opens over the city's HUD is seen and pressed whole: at the centre of each of its parts the
 // topmost element is the panel's own, never the phone, the minimap or another button drawn later.
 TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
