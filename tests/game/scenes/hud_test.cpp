@@ -214,4 +214,29 @@ TEST_F(HudTest, NoControlReachesIntoAMissionOffer) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls in the offer:" << all;
 }
 
+// The chase view frames the car in the middle of the lower half of the screen; the dashboard keeps out of
+// that column on every screen shape, so the car is seen whole.
+TEST_F(HudTest, TheDashboardLeavesTheChasedCarInView) {
+    load("City");
+    frames(2);
+    SceneObject* dashboard = engine().find("DriveHud/Canvas/Dashboard", true);
+    ASSERT_TRUE(dashboard);
+    dashboard->setActive(true);
+    const Vec2 screens[] = {{1280, 720}, {2400, 1080}, {1024, 768}};
+    std::vector<std::string> faults;
+    for (Vec2 size : screens) {
+        engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        frames(2);
+        const Rect car = screenRectOf(*engine().find("DriveHud/Canvas/Vehicle", true));
+        const Rect column{car.x + car.width * 0.3f, car.y, car.width * 0.4f, car.height * 0.5f};
+        for (Transform* part : dashboard->transform().children())
+            if (overlap(column, screenRectOf(part->object())))
+                faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
+                                 pathOf(part->object()));
+    }
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " dashboard parts over the car:" << all;
+}
+
 }  // namespace
