@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/police/ai_vehicle.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/render_components.h"
@@ -194,7 +195,7 @@ void Goal::describe(platform::TypeBuilder<Goal>& t) {
 // ---------------------------------------------------------------- LookAtCameraBehaviour
 
 void LookAtCameraBehaviour::update() {
-    if (platform::Camera* cam = platform::Camera::main()) transform().lookAt(cam->transform().position());
+    if (platform::Camera* cam = AIContoller::playerView()) transform().lookAt(cam->transform().position());
 }
 
 }  // namespace game

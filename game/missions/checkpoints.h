@@ -102,6 +102,7 @@ class Goal : public platform::Component {
     platform::Routine fun();
 };
 
+// A billboard turned to the camera the player looks through, on foot or at the wheel.
 class LookAtCameraBehaviour : public platform::Component {
   public:
     void update() override;

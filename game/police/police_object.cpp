@@ -62,7 +62,10 @@ void PoliceObject::settle(const platform::Ref<platform::SceneObject>& notice, co
 void PoliceObject::PoliceJopApp() {
     if (IWorkPolice || PoliceFollow) return;
     PoliceJobApp = true;
+    // The job runs until the offender is caught or lost, and only then is it offered again: a job button
+    // left on screen meanwhile would take nothing.
     show(PoliceWorkPanelButton, false);
+    show(PoliceWorkButton, false);
     show(search, true);
 }
 

@@ -214,6 +214,8 @@ void PoliceSystem::endPursuit(bool caught) {
     if (m) m->IWorkPolice = false;
     milicaashxatel = false;
     if (!caught && m) m->PaxavMilicuc();
+    // Still at the wheel of the patrol: the job is offered again, to be taken anew.
+    if (activeImage && m) m->WorkPolicePanelactive();
     siren(object(), false);
 }
 

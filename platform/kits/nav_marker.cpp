@@ -7,6 +7,8 @@
 
 namespace platform {
 
+std::function<Camera*()> NavMarker::defaultCamera;
+
 MarkerPlacement placeMarker(const Vec3& screen, const Rect& area, float margin) {
     MarkerPlacement out;
     Vec2 c = area.center();
@@ -53,7 +55,8 @@ void NavMarker::setShown(bool on) {
 }
 
 void NavMarker::refresh() {
-    Camera* cam = camera ? camera.get() : Camera::main();
+    Camera* cam = camera ? camera.get() : defaultCamera ? defaultCamera() : nullptr;
+    if (!cam) cam = Camera::main();
     UiRect* icon = indicator.get();
     if (!cam || !icon) {
         setShown(false);

@@ -2,6 +2,8 @@
 // screen's edge pointing the way while the object is off screen, hides within a radius, and shows distance.
 #pragma once
 
+#include <functional>
+
 #include "platform/core/reflection.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphics.h"
@@ -27,13 +29,17 @@ class NavMarker final : public Component {
     Ref<SceneObject> arrow;     // optional: shown off screen only, pointing up at rest, turned to the target
     Ref<Text> distanceText;     // optional
     Ref<SceneObject> origin;    // distances are from here; empty: the camera
-    Ref<Camera> camera;         // empty: the main camera
+    Ref<Camera> camera;         // empty: defaultCamera's, else the main camera
     Vec3 offset{0};             // world offset of the marked point from this object
     bool offScreen = false;     // keep the indicator on the screen edge while the point is off screen
     bool ignoreRadius = false;  // show at any distance
     float radius = 10;          // hidden closer than this, unless ignoreRadius
     bool showDistance = false;
     float margin = 40;  // pixels from the screen edge
+
+    // The camera an unset `camera` means, set by the game where the player looks through more than one (the
+    // main camera is off at times). Unset, or without an answer, the main camera.
+    static std::function<Camera*()> defaultCamera;
 
     static void describe(TypeBuilder<NavMarker>& t);
     void onEnable() override { refresh(); }

@@ -1,9 +1,11 @@
-// The city generator: the shipped layout makes exactly the shipped files, and a layout with a broken link or
-// a dead end is refused with its file and element named.
+// The city generator: the shipped layout makes exactly the shipped files, buildings stand on their blocks,
+// and a layout with a broken link or a dead end is refused with its file and element named.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/citygen/generate.h"
 
@@ -49,6 +51,32 @@ std::string strip(std::string text) {
     for (std::string slot : {"/*JUNCTIONS*/", "/*ROADS*/", "/*BLOCKS*/", "/*CHECKPOINTS*/"})
         if (text.find(slot) != std::string::npos) text = with(text, slot, "");
     return text;
+}
+
+TEST(CityGenerator, BuildingsStayOnTheirBlockHoweverShallow) {
+    // Beside the deep block, one too shallow for two facing rows of lots at their usual depth, either way.
+    const citygen::Layout layout = citygen::parseLayout(
+        strip(with(kValid, "/*BLOCKS*/", R"(, {"id": "Shallow", "rect": [[-15, 10], [15, 33]]})")),
+        "town.json");
+    const auto core = nlohmann::json::parse(citygen::generateCity(layout).at("resources/city/Core.json"));
+    int buildings = 0;
+    for (const auto& group : core["children"]) {
+        if (group["name"] != "Buildings") continue;
+        for (const auto& district : group["children"])
+            for (const auto& b : district["children"]) {
+                const citygen::Vec2 at{b["position"][0].get<float>(), b["position"][2].get<float>()};
+                const auto& size = b["components"][0]["size"];
+                const citygen::Vec2 half{size[0].get<float>() / 2, size[2].get<float>() / 2};
+                const citygen::Block* on = nullptr;
+                for (const auto& block : layout.blocks)
+                    if (block.rect.contains(at)) on = &block;
+                ASSERT_TRUE(on) << "a building off every block at " << at.x << ", " << at.y;
+                EXPECT_TRUE(on->rect.contains(at - half + 0.01f) && on->rect.contains(at + half - 0.01f))
+                    << on->id << ": a building reaches out of its block at " << at.x << ", " << at.y;
+                ++buildings;
+            }
+    }
+    EXPECT_GT(buildings, 0);
 }
 
 TEST(CityGenerator, RefusesABrokenLayoutNamingFileAndElement) {

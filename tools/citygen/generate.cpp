@@ -439,6 +439,14 @@ class Generator {
         }
     }
 
+    // Two rows of lots facing each other across `room`: shrunk alike to fit it when together they are deeper.
+    static void fitInto(float room, float& a, float& b) {
+        if (a + b <= room) return;
+        const float k = std::max(room, 0.f) / (a + b);
+        a *= k;
+        b *= k;
+    }
+
     void block(const Block& b) {
         const Rect& r = b.rect;
         if (b.kind == "park") {
@@ -485,12 +493,16 @@ class Generator {
         slab(r, kPavementColor, "Blocks", "Block");
         // Lots along each side, their fronts on the pavement; the courtyard inside is a garden.
         const Rect in{r.min + Vec2(kPavement), r.max - Vec2(kPavement)};
-        const float depthN = rng_.range(14, 22), depthS = rng_.range(14, 22);
+        float depthN = rng_.range(14, 22), depthS = rng_.range(14, 22);
         struct Side {
             Vec2 from, to, inward;
             float depth;
         };
-        const float depthE = rng_.range(12, 18), depthW = rng_.range(12, 18);
+        float depthE = rng_.range(12, 18), depthW = rng_.range(12, 18);
+        // Facing rows too deep for a shallow block meet in its middle: deeper, they would reach through the
+        // block and out over the street beyond.
+        fitInto(in.size().y, depthN, depthS);
+        fitInto(in.size().x, depthE, depthW);
         const Side sides[4] = {
             {{in.min.x, in.max.y}, {in.max.x, in.max.y}, {0, -1}, depthN},
             {{in.min.x, in.min.y}, {in.max.x, in.min.y}, {0, 1}, depthS},

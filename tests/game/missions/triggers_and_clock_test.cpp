@@ -1,9 +1,14 @@
-// The reward and goal triggers as things come and go, and the clock set-up a ClockTimer hands its displays.
+// The reward and goal triggers as things come and go, the clock set-up a ClockTimer hands its displays, and
+// what turns to the player's view on foot and at the wheel.
 #include <gtest/gtest.h>
 
 #include "game/missions/checkpoints.h"
 #include "game/missions/presentation.h"
+#include "game/police/ai_vehicle.h"
 #include "platform/kits/clocks.h"
+#include "platform/kits/nav_marker.h"
+#include "platform/render/render_components.h"
+#include "platform/ui/canvas.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -109,6 +114,38 @@ TEST_F(ClockTimerTest, WithNoDisplayItDoesNothing) {
     frames(2);
     EXPECT_FALSE(timer.digitalClock);
     EXPECT_FALSE(timer.analogicClock);
+}
+
+class PlayersViewTest : public game_testing::GameTest {};
+
+TEST_F(PlayersViewTest, BillboardsAndTheWayMarkerLookThroughTheChaseCameraWhileTheFollowCameraIsOff) {
+    SceneObject& follow = engine().createObject("Main Camera");
+    follow.tag = "MainCamera";
+    follow.transform().setPosition({-8, 2, -10});
+    follow.addComponent<Camera>();
+    SceneObject& chase = engine().createObject("VehicleCamera");
+    chase.transform().setPosition({8, 2, -10});
+    chase.addComponent<Camera>();
+    engine().createObject("Traffic").addComponent<game::AIContoller>().vehicleCamera = &chase;
+    SceneObject& billboard = engine().createObject("Checkpoint");
+    billboard.transform().setPosition({0, 0, 10});
+    billboard.addComponent<game::LookAtCameraBehaviour>();
+    SceneObject& canvas = engine().createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    auto& icon = engine().createObject("Icon", &canvas.transform()).addComponent<UiRect>();
+    SceneObject& home = engine().createObject("Home");
+    home.transform().setPosition({0, 0, 10});
+    home.addComponent<NavMarker>().indicator = &icon;
+    for (bool driving : {false, true}) {
+        follow.setActive(!driving);
+        chase.setActive(driving);
+        frames(2);
+        const Vec3 toView =
+            glm::normalize((driving ? chase : follow).transform().position() - Vec3(0, 0, 10));
+        EXPECT_GT(glm::dot(billboard.transform().forward(), toView), 0.999f)
+            << (driving ? "at the wheel" : "on foot");
+        EXPECT_TRUE(icon.object().activeSelf()) << (driving ? "at the wheel" : "on foot") << ": no marker";
+    }
 }
 
 }  // namespace

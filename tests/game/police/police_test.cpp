@@ -1,7 +1,10 @@
 // The police game: each outcome settled once, 2 s later, never below 0; the arrest leaves for the station
 // only once charged; police called by a ram come only from within 60, and an escape is paid once per chase;
-// the offender is a traffic car on its way, and losing it costs the fine; chasers get round buildings.
+// the offender is a traffic car on its way, and losing it costs the fine; the job button is there only while
+// the job is on offer; chasers get round buildings.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "game/model/game_model.h"
 #include "game/police/ai_vehicle.h"
@@ -158,6 +161,46 @@ TEST_F(Police, TheOffenderIsATrafficCarOnItsWayAndGettingAwayBeyond110CostsTheFi
     frames(125);
     EXPECT_EQ(money(), 300);
     EXPECT_EQ(gems(), 15);
+}
+
+TEST_F(Police, TheJobButtonIsGoneWhileTheJobRunsAndBackOnceTheOffenderIsCaughtOrLost) {
+    SceneObject& offer = engine().createObject("JobOffer");
+    SceneObject& button = engine().createObject("TakeJob");
+    for (SceneObject* o : {&offer, &button}) o->setActive(false);
+    m->PoliceWorkPanelButton = &offer;
+    m->PoliceWorkButton = &button;
+    SceneObject& patrol = car("CarsAI/Police", {0, 1, 0}, game::VehicleStatus::Player);
+    auto* job = patrol.getComponent<PoliceSystem>();
+    SceneObject& road = engine().createObject("Node");
+    road.transform().setPosition({0, 0, 200});
+    const std::pair<const char*, std::function<void(SceneObject&)>> endings[] = {
+        {"caught", [&](SceneObject&) { job->YouHold(); }},
+        {"lost",
+         [](SceneObject& offender) {
+             offender.transform().setPosition({0, 1, 115});
+         }},
+    };
+    for (const auto& [ending, end] : endings) {
+        frames(70);
+        ASSERT_TRUE(button.activeSelf()) << ending << ": not offered";
+        m->PoliceJopApp();
+        EXPECT_FALSE(offer.activeSelf()) << ending;
+        EXPECT_FALSE(button.activeSelf()) << ending << ": the job button stays while the job runs";
+        SceneObject& offender = car("CarsAI/Sedan", {0, 1, 40}, game::VehicleStatus::AI);
+        offender.getComponent<AIVehicle>()->nextNode = &road.transform();
+        frames(2);
+        ASSERT_TRUE(m->IWorkPolice) << ending;
+        EXPECT_FALSE(button.activeSelf()) << ending;
+        end(offender);
+        frames(2);
+        ASSERT_FALSE(m->IWorkPolice) << ending;
+        EXPECT_FALSE(button.activeSelf()) << ending << ": offered at once";
+        frames(70);
+        EXPECT_TRUE(offer.activeSelf()) << ending << ": the job is not offered again";
+        EXPECT_TRUE(button.activeSelf()) << ending << ": the job is not offered again";
+        engine().destroy(offender);
+        frames(1);
+    }
 }
 
 TEST_F(Police, AChaserGetsRoundABuildingsCornerBackingOffWhenItRanIntoIt) {
