@@ -372,6 +372,11 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    static void keyOf(const Collider& c, const Vec3& worldScale, std::vector<float>& out) {
+        out.assign({worldScale.x, worldScale.y, worldScale.z});
+        c.shapeKey(out);
+    }
+
     static btTransform colliderWorld(const Collider& c, const Vec3& scale) {
         const Transform& t = c.transform();
         Quat r = t.rotation();
@@ -389,8 +394,7 @@ struct PhysicsWorld::Impl {
         btCollisionShape* shape = c.makeShape(scale);
         shape->setUserPointer(&c);
         p->shape = shape;
-        c.key_.clear();
-        c.shapeKey(c.key_);
+        keyOf(c, c.transform().lossyScale(), c.key_);
         auto* o = new btCollisionObject;
         o->setCollisionShape(shape);
         o->setUserPointer(p);
@@ -503,8 +507,7 @@ struct PhysicsWorld::Impl {
             p.childShapes.push_back(s);
             compound->addChildShape(inv * colliderWorld(c, scale), s);
             c.child_ = static_cast<int>(i);
-            c.key_.clear();
-            c.shapeKey(c.key_);
+            keyOf(c, c.transform().lossyScale(), c.key_);
         }
         p.shape = compound;
         p.compound = true;
@@ -817,8 +820,9 @@ struct PhysicsWorld::Impl {
     }
 
     // --- the step
-    bool syncShapes(PhysicsProxy* p);
-    void syncPlacement(PhysicsProxy& p);
+    bool syncShapes(PhysicsProxy* p, const Transform::Pose* pose = nullptr);
+    void syncPlacement(PhysicsProxy& p, const Transform::Pose& pose);
+    void syncSingle(PhysicsProxy* p);
     void sync();
     void writeBack();
 };
@@ -826,11 +830,10 @@ struct PhysicsWorld::Impl {
 // ---------------------------------------------------------------- sync
 
 // Shape or layer changes made by code after the collider joined; false when a collider was taken off and
-// put back (a single proxy is then gone).
-bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p) {
+// put back (a single proxy is then gone). A single proxy's pose may come read already.
+bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p, const Transform::Pose* pose) {
     for (Collider* c : std::vector<Collider*>(p->colliders)) {
-        key.clear();
-        c->shapeKey(key);
+        keyOf(*c, pose ? pose->scale : c->transform().lossyScale(), key);
         bool triggerChanged = !p->compound && p->trigger != c->isTrigger;
         bool bodyTriggerChanged = p->compound && c->isTrigger;
         if (triggerChanged || bodyTriggerChanged || (key != c->key_ && !p->compound)) {
@@ -850,10 +853,8 @@ bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p) {
 }
 
 // A static collider or trigger follows its Transform.
-void PhysicsWorld::Impl::syncPlacement(PhysicsProxy& p) {
-    if (p.colliders.empty()) return;
+void PhysicsWorld::Impl::syncPlacement(PhysicsProxy& p, const Transform::Pose& pose) {
     Collider& c = *p.colliders[0];
-    const Transform::Pose pose = c.transform().worldPose();
     if (pose.position == p.lastPos && pose.rotation == p.lastRot) return;
     p.lastPos = pose.position;
     p.lastRot = pose.rotation;
@@ -861,6 +862,13 @@ void PhysicsWorld::Impl::syncPlacement(PhysicsProxy& p) {
     p.object->setWorldTransform(
         btTransform(toBt(pose.rotation), toBt(pose.position + pose.rotation * (c.center * scale))));
     if (!p.trigger) world.updateSingleAabb(p.object);
+}
+
+// A collider with no body: nothing later in the sync moves it, so its pose is read once for both checks.
+void PhysicsWorld::Impl::syncSingle(PhysicsProxy* p) {
+    if (p->colliders.empty()) return;
+    const Transform::Pose pose = p->colliders[0]->transform().worldPose();
+    if (syncShapes(p, &pose)) syncPlacement(*p, pose);  // else rebuilt where its Transform stands
 }
 
 void PhysicsWorld::Impl::sync() {
@@ -877,9 +885,13 @@ void PhysicsWorld::Impl::sync() {
         due.push_back(p);
     }
     std::erase_if(freshStatics, [](const PhysicsProxy* p) { return p->freshSteps == 0; });
-    for (PhysicsProxy*& p : due)
-        if (!syncShapes(p)) p = nullptr;  // rebuilt: it joined where its Transform stands
-    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(movers)) syncShapes(p);
+    for (PhysicsProxy* p : due) syncSingle(p);
+    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(movers)) {
+        if (p->body)
+            syncShapes(p);
+        else
+            syncSingle(p);
+    }
     for (Rigidbody* rb : bodies) {
         PhysicsProxy& p = *rb->proxy_;
         if (p.kinematic != rb->isKinematic || p.mass != rb->mass || p.com != rb->centerOfMass)
@@ -922,10 +934,9 @@ void PhysicsWorld::Impl::sync() {
         p.preVel = toVec(body->getLinearVelocity());
     }
     // After the bodies, so a trigger on a body that was just moved goes with it.
-    for (PhysicsProxy* p : due)
-        if (p) syncPlacement(*p);
     for (PhysicsProxy* p : movers)
-        if (!p->compound) syncPlacement(*p);
+        if (p->body && !p->compound && !p->colliders.empty())
+            syncPlacement(*p, p->colliders[0]->transform().worldPose());
 }
 
 void PhysicsWorld::Impl::writeBack() {
