@@ -10,6 +10,7 @@
 #include <DetourNavMeshQuery.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -210,6 +211,8 @@ dtNavMesh* navMeshFrom(const NavTriangulation& tri, const Vec3& around, float re
 struct RawCity : bench_support::RawBulletWorld {
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;
     std::vector<RawCar> cars;
+    std::vector<btRigidBody*> others;
+    int triggers = 0;
     dtNavMesh* navMesh = nullptr;
     dtNavMeshQuery* query = dtAllocNavMeshQuery();
     dtCrowd* crowd = dtAllocCrowd();
@@ -246,8 +249,30 @@ struct RawCity : bench_support::RawBulletWorld {
             o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
             world.addCollisionObject(o.get());
         }
+        // The city's triggers without a body (pickups, zones, checkpoints): Bullet keeps them awake.
+        for (Collider* c : engine.findObjectsOfType<Collider>())
+            if (c->isTrigger && !c->attachedRigidbody() && c->isActiveAndEnabled() &&
+                !dynamic_cast<WheelCollider*>(c)) {
+                btCollisionShape* shape = shapes.emplace_back(shapeOf(*c)).get();
+                auto& o = objects.emplace_back(std::make_unique<btCollisionObject>());
+                o->setCollisionShape(shape);
+                o->setWorldTransform(bt(c->transform(), c->center));
+                o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
+                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                o->setActivationState(DISABLE_DEACTIVATION);
+                world.addCollisionObject(o.get());
+                ++triggers;
+            }
+        std::vector<const Rigidbody*> carBodies;
         for (game::AIVehicle* ai : engine.findObjectsOfType<game::AIVehicle>())
-            if (auto* rb = ai->object().getComponent<Rigidbody>()) addCar(*ai, *rb);
+            if (auto* rb = ai->object().getComponent<Rigidbody>()) {
+                addCar(*ai, *rb);
+                carBodies.push_back(rb);
+            }
+        // Every other body (pedestrians, their limbs, props), kinematic ones held where they are.
+        for (Rigidbody* rb : engine.findObjectsOfType<Rigidbody>())
+            if (std::find(carBodies.begin(), carBodies.end(), rb) == carBodies.end())
+                others.push_back(addBody(*rb, nullptr));
         addCrowd(engine);
     }
     ~RawCity() {
@@ -255,37 +280,54 @@ struct RawCity : bench_support::RawBulletWorld {
             world.removeRigidBody(car.body);
             delete car.body;
         }
+        for (btRigidBody* b : others) {
+            world.removeRigidBody(b);
+            delete b;
+        }
         for (auto& o : objects) world.removeCollisionObject(o.get());
         dtFreeCrowd(crowd);
         dtFreeNavMeshQuery(query);
         dtFreeNavMesh(navMesh);
     }
 
-    void addCar(const game::AIVehicle& ai, const Rigidbody& rb) {
-        const Transform& t = rb.transform();
-        const btTransform body = bt(t, Vec3(0));
+    // A body of the body's own solid colliders (the wheels go to `car` when given), added to the world.
+    btRigidBody* addBody(const Rigidbody& rb, RawCar* car) {
+        const btTransform body = bt(rb.transform(), Vec3(0));
         const btTransform toBody = body.inverse();
         auto* compound = new btCompoundShape;
         shapes.emplace_back(compound);
-        RawCar car;
         for (Collider* c : rb.object().getComponentsInChildren<Collider>()) {
-            if (c->isTrigger) continue;
+            if (c->isTrigger || c->attachedRigidbody() != &rb) continue;
             if (auto* w = dynamic_cast<WheelCollider*>(c)) {
-                car.wheels.push_back({toBody * bt(w->transform(), w->center).getOrigin(),
-                                      w->suspensionDistance + w->radius, w->spring, w->damper});
+                if (car)
+                    car->wheels.push_back({toBody * bt(w->transform(), w->center).getOrigin(),
+                                           w->suspensionDistance + w->radius, w->spring, w->damper});
                 continue;
             }
             btCollisionShape* s = shapeOf(*c);
             shapes.emplace_back(s);
             compound->addChildShape(toBody * bt(c->transform(), c->center), s);
         }
+        const float mass = rb.isKinematic ? 0 : rb.mass;
         btVector3 inertia(0, 0, 0);
-        if (compound->getNumChildShapes() > 0) compound->calculateLocalInertia(rb.mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(rb.mass, nullptr, compound, inertia);
+        if (mass > 0 && compound->getNumChildShapes() > 0) compound->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound, inertia);
         info.m_startWorldTransform = body;
-        car.body = new btRigidBody(info);
-        car.body->setSleepingThresholds(0.15f, 0.15f);
-        world.addRigidBody(car.body);
+        auto* b = new btRigidBody(info);
+        b->setSleepingThresholds(0.15f, 0.15f);
+        if (rb.isKinematic) {
+            b->setCollisionFlags(b->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            b->setActivationState(DISABLE_DEACTIVATION);
+        }
+        world.addRigidBody(b);
+        return b;
+    }
+
+    void addCar(const game::AIVehicle& ai, const Rigidbody& rb) {
+        const Transform& t = rb.transform();
+        const btTransform toBody = bt(t, Vec3(0)).inverse();
+        RawCar car;
+        car.body = addBody(rb, &car);
         const Transform& eye = ai.raycastPoint ? *ai.raycastPoint : t;
         car.eye = toBody * bt(eye.position());
         for (int slot = 0; slot < 6; ++slot) {
@@ -411,7 +453,9 @@ void CityFrameRaw(benchmark::State& state, int scale) {
     for (auto _ : state) raw.frame();
     state.counters["cars"] = static_cast<double>(raw.cars.size());
     state.counters["pedestrians"] = static_cast<double>(raw.agents.size());
-    state.counters["static_colliders"] = static_cast<double>(raw.objects.size());
+    state.counters["static_colliders"] = static_cast<double>(raw.objects.size() - raw.triggers);
+    state.counters["triggers"] = raw.triggers;
+    state.counters["bodies"] = static_cast<double>(raw.cars.size() + raw.others.size());
 }
 BENCHMARK_CAPTURE(CityFrameRaw, 1x, 1)->Name("CityFrame/raw/1x")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CityFrameRaw, 10x, 10)->Name("CityFrame/raw/10x")->Unit(benchmark::kMillisecond);

@@ -43,7 +43,8 @@ class Collider : public Component {
     friend class PhysicsWorld;
     // A Bullet shape for the collider at this world scale, centre not applied; caller owns it.
     virtual btCollisionShape* makeShape(const Vec3& scale) const = 0;
-    // Anything the shape depends on, so the world notices field changes made after joining.
+    // Anything the shape depends on besides the world scale, so the world notices field changes made after
+    // joining.
     virtual void shapeKey(std::vector<float>& out) const;
     virtual bool isWheel() const { return false; }
 

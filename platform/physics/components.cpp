@@ -34,8 +34,7 @@ void Collider::onDisable() {
 }
 
 void Collider::shapeKey(std::vector<float>& out) const {
-    Vec3 s = transform().lossyScale();
-    out.insert(out.end(), {center.x, center.y, center.z, s.x, s.y, s.z, isTrigger ? 1.0f : 0.0f});
+    out.insert(out.end(), {center.x, center.y, center.z, isTrigger ? 1.0f : 0.0f});
 }
 
 btCollisionShape* BoxCollider::makeShape(const Vec3& scale) const {

@@ -44,7 +44,7 @@ struct PhysicsProxy {
     uint8_t axes = 0xFF;
     int groundedWheels = 0;
     int wheelGroup = -1;  // this step's shared ground query for the body's wheels
-    size_t index = 0;     // place in the world's list
+    size_t index = 0;     // place in the world's list of statics or of movers
     int freshSteps = 0;   // static geometry is checked every step while this counts down
 
     bool dynamic() const { return body && compound && !kinematic; }

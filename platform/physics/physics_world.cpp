@@ -286,7 +286,12 @@ struct PhysicsWorld::Impl {
     Filter filter;
     float stepDt = 0.02f;
 
-    std::vector<PhysicsProxy*> proxies;  // every Bullet object we own
+    // Every Bullet object we own, in two lists: the city's thousands of static colliders, looked at a slice
+    // per step, and bodies and triggers, looked at every step.
+    std::vector<PhysicsProxy*> statics, movers;
+    std::vector<PhysicsProxy*> freshStatics;  // those with freshSteps left, looked at every step
+    std::vector<PhysicsProxy*> due;           // this step's statics
+    std::vector<float> key;                   // a collider's shape key, read each step
     std::vector<Rigidbody*> bodies;
     std::vector<Collider*> unattached;  // in the world but waiting for an object to become usable
     PhysicsWorld::Wheels wheels;
@@ -300,12 +305,25 @@ struct PhysicsWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         world.setGravity(btVector3(0, -9.81f, 0));
+        // A city holds thousands of static boxes: Bullet would recompute all their bounds every step. Only
+        // active objects get theirs updated; sync() updates a static collider's when it moves.
+        world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         gCompoundChildShapePairCallback = childShapesCollide;
         gCompoundCompoundChildShapePairCallback = childShapesCollide;
     }
     ~Impl() {
-        for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) destroyProxy(p);
+        for (auto* list : {&statics, &movers})
+            while (!list->empty()) destroyProxy(list->back());
+    }
+
+    std::vector<PhysicsProxy*>& listOf(const PhysicsProxy& p) {
+        return p.isStaticGeometry() ? statics : movers;
+    }
+    void addProxy(PhysicsProxy* p) {
+        auto& list = listOf(*p);
+        p->index = list.size();
+        list.push_back(p);
     }
 
     // --- proxies
@@ -333,11 +351,13 @@ struct PhysicsWorld::Impl {
                 c->child_ = -1;
             }
         if (p->body && p->body->proxy_ == p) p->body->proxy_ = nullptr;
+        if (p->freshSteps > 0) std::erase(freshStatics, p);
         // Swap-remove: scenes unload thousands of colliders at once.
-        PhysicsProxy* last = proxies.back();
-        proxies[p->index] = last;
+        auto& list = listOf(*p);
+        PhysicsProxy* last = list.back();
+        list[p->index] = last;
         last->index = p->index;
-        proxies.pop_back();
+        list.pop_back();
         delete p;
     }
 
@@ -350,6 +370,11 @@ struct PhysicsWorld::Impl {
             p.layerBits |= 1u << layer;
             p.collideMask |= project().collisionMask(layer);
         }
+    }
+
+    static void keyOf(const Collider& c, const Vec3& worldScale, std::vector<float>& out) {
+        out.assign({worldScale.x, worldScale.y, worldScale.z});
+        c.shapeKey(out);
     }
 
     static btTransform colliderWorld(const Collider& c, const Vec3& scale) {
@@ -369,8 +394,7 @@ struct PhysicsWorld::Impl {
         btCollisionShape* shape = c.makeShape(scale);
         shape->setUserPointer(&c);
         p->shape = shape;
-        c.key_.clear();
-        c.shapeKey(c.key_);
+        keyOf(c, c.transform().lossyScale(), c.key_);
         auto* o = new btCollisionObject;
         o->setCollisionShape(shape);
         o->setUserPointer(p);
@@ -389,10 +413,12 @@ struct PhysicsWorld::Impl {
         p->object = o;
         p->lastPos = c.transform().position();
         p->lastRot = c.transform().rotation();
-        p->freshSteps = 3;  // code usually sets fields right after adding the collider
         refreshLayers(*p);
-        p->index = proxies.size();
-        proxies.push_back(p);
+        addProxy(p);
+        if (p->isStaticGeometry()) {
+            p->freshSteps = 3;  // code usually sets fields right after adding the collider
+            freshStatics.push_back(p);
+        }
         c.proxy_ = p;
         c.child_ = -1;
         addProxyObject(p);
@@ -481,8 +507,7 @@ struct PhysicsWorld::Impl {
             p.childShapes.push_back(s);
             compound->addChildShape(inv * colliderWorld(c, scale), s);
             c.child_ = static_cast<int>(i);
-            c.key_.clear();
-            c.shapeKey(c.key_);
+            keyOf(c, c.transform().lossyScale(), c.key_);
         }
         p.shape = compound;
         p.compound = true;
@@ -560,8 +585,7 @@ struct PhysicsWorld::Impl {
         p->body = &rb;
         p->compound = true;
         rb.proxy_ = p;
-        p->index = proxies.size();
-        proxies.push_back(p);
+        addProxy(p);
         bodies.push_back(&rb);
         // Colliders below it that now belong to it move over.
         for (Collider* c : rb.object().getComponentsInChildren<Collider>())
@@ -582,7 +606,7 @@ struct PhysicsWorld::Impl {
             rb.pendingAngular_ = toVec(b->getAngularVelocity());
         }
         std::vector<Collider*> moving = p->colliders;
-        for (PhysicsProxy* q : proxies)
+        for (PhysicsProxy* q : movers)
             if (q != p && q->body == &rb)
                 moving.insert(moving.end(), q->colliders.begin(), q->colliders.end());
         for (WheelCollider* w : wheels.list)
@@ -796,50 +820,77 @@ struct PhysicsWorld::Impl {
     }
 
     // --- the step
-    void sync(bool full = false);
+    bool syncShapes(PhysicsProxy* p, const Transform::Pose* pose = nullptr);
+    void syncPlacement(PhysicsProxy& p, const Transform::Pose& pose);
+    void syncSingle(PhysicsProxy* p);
+    void sync();
     void writeBack();
 };
 
 // ---------------------------------------------------------------- sync
 
-void PhysicsWorld::Impl::sync(bool full) {
+// Shape or layer changes made by code after the collider joined; false when a collider was taken off and
+// put back (a single proxy is then gone). A single proxy's pose may come read already.
+bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p, const Transform::Pose* pose) {
+    for (Collider* c : std::vector<Collider*>(p->colliders)) {
+        keyOf(*c, pose ? pose->scale : c->transform().lossyScale(), key);
+        bool triggerChanged = !p->compound && p->trigger != c->isTrigger;
+        bool bodyTriggerChanged = p->compound && c->isTrigger;
+        if (triggerChanged || bodyTriggerChanged || (key != c->key_ && !p->compound)) {
+            detach(*c);
+            attach(*c);
+            return false;  // p may be gone
+        }
+        if (key != c->key_) {
+            p->shapeDirty = true;
+            bodiesDirty = true;
+        } else if (c->layer_ != c->object().layer()) {
+            refreshLayers(*p);
+            if (p->object) world.refreshBroadphaseProxy(p->object);
+        }
+    }
+    return true;
+}
+
+// A static collider or trigger follows its Transform.
+void PhysicsWorld::Impl::syncPlacement(PhysicsProxy& p, const Transform::Pose& pose) {
+    Collider& c = *p.colliders[0];
+    if (pose.position == p.lastPos && pose.rotation == p.lastRot) return;
+    p.lastPos = pose.position;
+    p.lastRot = pose.rotation;
+    const Vec3 scale = glm::abs(pose.scale);
+    p.object->setWorldTransform(
+        btTransform(toBt(pose.rotation), toBt(pose.position + pose.rotation * (c.center * scale))));
+    if (!p.trigger) world.updateSingleAabb(p.object);
+}
+
+// A collider with no body: nothing later in the sync moves it, so its pose is read once for both checks.
+void PhysicsWorld::Impl::syncSingle(PhysicsProxy* p) {
+    if (p->colliders.empty()) return;
+    const Transform::Pose pose = p->colliders[0]->transform().worldPose();
+    if (syncShapes(p, &pose)) syncPlacement(*p, pose);  // else rebuilt where its Transform stands
+}
+
+void PhysicsWorld::Impl::sync() {
     for (Collider* c : std::vector<Collider*>(unattached))
         if (c->inWorld_ && c->object().activeInHierarchy() && !c->object().destroyed()) attach(*c);
-    std::vector<float> key;
-    // Shape or layer changes made by code after the collider joined. Static geometry rarely changes, so a
-    // slice of it is looked at each step; bodies and triggers every step.
-    ++syncPhase;
-    size_t index = 0;
-    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(proxies)) {
-        if (!full && p->isStaticGeometry() && p->freshSteps == 0 &&
-            (index++ + syncPhase) % kStaticSlices != 0)
-            continue;
-        if (p->freshSteps > 0) --p->freshSteps;
-        for (Collider* c : std::vector<Collider*>(p->colliders)) {
-            key.clear();
-            c->shapeKey(key);
-            bool triggerChanged = !p->compound && p->trigger != c->isTrigger;
-            bool bodyTriggerChanged = p->compound && c->isTrigger;
-            if (triggerChanged || bodyTriggerChanged) {
-                detach(*c);
-                attach(*c);
-                goto nextProxy;  // p may be gone
-            }
-            if (key != c->key_) {
-                if (p->compound) {
-                    p->shapeDirty = true;
-                    bodiesDirty = true;
-                } else {
-                    detach(*c);
-                    attach(*c);
-                    goto nextProxy;
-                }
-            } else if (c->layer_ != c->object().layer()) {
-                refreshLayers(*p);
-                if (p->object) world.refreshBroadphaseProxy(p->object);
-            }
-        }
-    nextProxy:;
+    // Static geometry rarely changes: a slice of it is looked at each step, and what just joined every
+    // step for a few; bodies and triggers every step.
+    due.clear();
+    syncPhase = (syncPhase + 1) % kStaticSlices;
+    for (size_t i = syncPhase; i < statics.size(); i += kStaticSlices)
+        if (statics[i]->freshSteps == 0) due.push_back(statics[i]);
+    for (PhysicsProxy* p : freshStatics) {
+        --p->freshSteps;
+        due.push_back(p);
+    }
+    std::erase_if(freshStatics, [](const PhysicsProxy* p) { return p->freshSteps == 0; });
+    for (PhysicsProxy* p : due) syncSingle(p);
+    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(movers)) {
+        if (p->body)
+            syncShapes(p);
+        else
+            syncSingle(p);
     }
     for (Rigidbody* rb : bodies) {
         PhysicsProxy& p = *rb->proxy_;
@@ -882,25 +933,10 @@ void PhysicsWorld::Impl::sync(bool full) {
         rb->force_ = rb->torque_ = Vec3(0);
         p.preVel = toVec(body->getLinearVelocity());
     }
-    // Own objects follow their Transforms: triggers always, static colliders when moved.
-    index = 0;
-    for (PhysicsProxy* p : proxies) {
-        if (p->compound || p->colliders.empty()) continue;
-        if (!full && p->isStaticGeometry() && (index++ + syncPhase) % kStaticSlices != 0 &&
-            p->freshSteps == 0)
-            continue;
-        Collider& c = *p->colliders[0];
-        const Transform::Pose pose = c.transform().worldPose();
-        const Vec3 pos = pose.position;
-        const Quat rot = pose.rotation;
-        if (pos == p->lastPos && rot == p->lastRot) continue;
-        p->lastPos = pos;
-        p->lastRot = rot;
-        Vec3 scale = glm::abs(pose.scale);
-        btTransform bt(toBt(rot), toBt(pos + rot * (c.center * scale)));
-        p->object->setWorldTransform(bt);
-        if (!p->trigger) world.updateSingleAabb(p->object);
-    }
+    // After the bodies, so a trigger on a body that was just moved goes with it.
+    for (PhysicsProxy* p : movers)
+        if (p->body && !p->compound && !p->colliders.empty())
+            syncPlacement(*p, p->colliders[0]->transform().worldPose());
 }
 
 void PhysicsWorld::Impl::writeBack() {
@@ -942,13 +978,14 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine
 
 PhysicsWorld::~PhysicsWorld() {
     // Components that outlive us must not point into freed proxies.
-    for (PhysicsProxy* p : impl_->proxies) {
-        for (Collider* c : p->colliders) {
-            c->proxy_ = nullptr;
-            c->inWorld_ = false;
+    for (auto* list : {&impl_->statics, &impl_->movers})
+        for (PhysicsProxy* p : *list) {
+            for (Collider* c : p->colliders) {
+                c->proxy_ = nullptr;
+                c->inWorld_ = false;
+            }
+            if (p->body) p->body->proxy_ = nullptr;
         }
-        if (p->body) p->body->proxy_ = nullptr;
-    }
     for (WheelCollider* w : impl_->wheels.list) w->inWorld_ = false;
     impl_.reset();
     if (g_world == this) g_world = nullptr;
@@ -966,8 +1003,8 @@ void PhysicsWorld::setGravity(const Vec3& g) { impl_->world.setGravity(toBt(g));
 
 std::vector<Collider*> PhysicsWorld::staticColliders() const {
     std::vector<Collider*> out;
-    for (PhysicsProxy* p : impl_->proxies)
-        if (p->isStaticGeometry() && !p->colliders.empty()) out.push_back(p->colliders[0]);
+    for (PhysicsProxy* p : impl_->statics)
+        if (!p->colliders.empty()) out.push_back(p->colliders[0]);
     std::sort(out.begin(), out.end(), [](Collider* a, Collider* b) { return a->serial() < b->serial(); });
     return out;
 }

@@ -471,6 +471,35 @@ TEST_F(PhysicsTest, AMovedStaticColliderIsHitWhereItNowStands) {
     EXPECT_NEAR(dropped.transform().position().y, 1, 0.05f);
 }
 
+TEST_F(PhysicsTest, ASleepingBodyIsFoundAndPushedWhereItLies) {
+    // Only active objects get their bounds updated each step: a body asleep must still be found where its
+    // Transform put it, and a body rolling into it must push it in the step the contact begins.
+    ground();
+    SceneObject& crate = object("Crate", {0, 0.5f, 0});
+    Rigidbody& crateBody = body(crate, 1);
+    box(crate, {1, 1, 1});
+    auto& crateLog = crate.addComponent<Recorder>();
+    auto settle = [&] {
+        for (int i = 0; i < 400 && !crateBody.isSleeping(); ++i) steps(1);
+        ASSERT_TRUE(crateBody.isSleeping());
+    };
+    settle();
+    crate.transform().setPosition({10, 0.5f, 0});
+    steps(1);
+    auto down = [&](float x) { return world().raycast({x, 5, 0}, vec3::down, 10); };
+    ASSERT_TRUE(down(10));
+    EXPECT_EQ(down(10)->object, &crate);
+    EXPECT_NE(down(0)->object, &crate);
+
+    settle();
+    SceneObject& bowl = ball("Bowl", {6, 0.5f, 0});
+    bowl.getComponent<Rigidbody>()->setVelocity({8, 0, 0});
+    int step = 0;
+    while (crateLog.count("collision enter Bowl") == 0 && step++ < 50) steps(1);
+    ASSERT_EQ(crateLog.count("collision enter Bowl"), 1);
+    EXPECT_GT(crateBody.velocity().x, 1);
+}
+
 TEST_F(PhysicsTest, MeshCollidersAreStaticGround) {
     SceneObject& floor = object("Floor", {0, 0, 0});
     floor.transform().localScale = {4, 1, 4};
