@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-play}
 
-packages=(build-essential cmake ninja-build ccache pkg-config git
+packages=(build-essential cmake ninja-build ccache mold pkg-config git
   libbullet-dev librecast-dev libsdl2-dev libgles-dev libegl-dev libglm-dev nlohmann-json3-dev
   libsqlite3-dev libstb-dev libtinygltf-dev libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   xvfb xdotool xauth

@@ -11,6 +11,7 @@
 #include "platform/core/project.h"
 #include "platform/core/random.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
 #include "platform/ui/gui.h"
 
 namespace game {
@@ -334,6 +335,13 @@ AIContoller::Limits AIContoller::limitsFor(int memoryMB) {
     if (memoryMB >= 2501) return {7, 6};
     if (memoryMB > 1200) return {5, 4};
     return {3, 2};
+}
+
+platform::Camera* AIContoller::playerView() {
+    if (platform::Camera* cam = platform::Camera::main()) return cam;
+    platform::SceneObject* chase = manager ? manager->vehicleCamera.get() : nullptr;
+    auto* cam = chase ? chase->getComponent<platform::Camera>() : nullptr;
+    return cam && cam->isActiveAndEnabled() ? cam : nullptr;
 }
 
 void AIContoller::awake() {

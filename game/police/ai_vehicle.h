@@ -11,6 +11,7 @@
 namespace platform {
 class Transform;
 class AudioSource;
+class Camera;
 }  // namespace platform
 
 namespace game {
@@ -122,6 +123,9 @@ class AIContoller : public platform::Component {
         int vehicles, humans;
     };
     static Limits limitsFor(int memoryMB);
+    // The camera the player looks through: the follow camera on foot, the chase camera while driving (the
+    // follow camera is off then). Null with neither.
+    static platform::Camera* playerView();
 
     void awake() override;
     void update() override;

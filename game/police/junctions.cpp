@@ -1,5 +1,7 @@
 #include "game/police/junctions.h"
 
+#include "game/police/ai_vehicle.h"
+
 #include "platform/core/time.h"
 #include "platform/render/render_components.h"
 
@@ -19,7 +21,7 @@ void show(const platform::Ref<platform::SceneObject>& lamp, bool on) {
 }  // namespace
 
 const platform::Transform* trafficFocus() {
-    platform::Camera* cam = platform::Camera::main();
+    platform::Camera* cam = AIContoller::playerView();
     return cam ? &cam->transform() : nullptr;
 }
 

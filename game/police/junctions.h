@@ -54,8 +54,8 @@ class TrafficLight : public platform::Component {
     static void describe(platform::TypeBuilder<TrafficLight>& b);
 };
 
-// Where the traffic measures its ranges from: the player's camera rig. Null when the scene has no main
-// camera.
+// Where the traffic measures its ranges from: the camera the player looks through, on foot or driving.
+// Null when the scene has neither.
 const platform::Transform* trafficFocus();
 
 }  // namespace game

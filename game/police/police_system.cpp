@@ -31,6 +31,9 @@ platform::LayerMask maskOf(std::initializer_list<const char*> names) {
 
 AIVehicle* aiOf(platform::SceneObject* o) { return o ? o->getComponent<AIVehicle>() : nullptr; }
 
+// An offender is a traffic car on its way: a parked or stranded one could never flee.
+bool mayFlee(const AIVehicle& a) { return a.vehicleStatus == VehicleStatus::AI && a.AIActive && a.nextNode; }
+
 float distanceToPlayer(const platform::SceneObject& o) {
     AIContoller* m = AIContoller::manager.get();
     if (!m || !m->player) return 0;
@@ -97,7 +100,8 @@ void PoliceSystem::CallPolices() {
         if (!police || police->vehicleStatus != VehicleStatus::AI) continue;
         police->chepe = true;
         police->forwardSpeed = 4;
-        police->layerMask = maskOf({"Vehicle", "Impact", "Hydrant"});
+        // Buildings too: a chaser blind to them pushes into a corner on its way to the player for good.
+        police->layerMask = maskOf({"Vehicle", "Impact", "Hydrant", "Building"});
         markWanted(kChasedLayer);
         milicagal = true;
         if (PoliceObject* m = PoliceObject::manager.get()) {
@@ -134,7 +138,7 @@ void PoliceSystem::update() {
             platform::SceneObject* car =
                 c->attachedRigidbody() ? &c->attachedRigidbody()->object() : &c->object();
             AIVehicle* a = aiOf(car);
-            if (car != &object() && a && a->vehicleStatus == VehicleStatus::AI) {
+            if (car != &object() && a && mayFlee(*a)) {
                 Paxnoxobj = car;
                 IWorkPolice();
                 break;
@@ -145,7 +149,7 @@ void PoliceSystem::update() {
         if (!Paxnoxobj) {
             IStopWorkPolice();  // the offender was removed some other way: it got away
         } else if (isDriven && !ind) {
-            platform::Camera* cam = platform::Camera::main();
+            platform::Camera* cam = AIContoller::playerView();
             auto* col = Paxnoxobj->getComponent<platform::Collider>();
             if (distanceToPlayer(*Paxnoxobj) < kSpotDistance && cam && col && cam->canSee(col->bounds())) {
                 if (AIVehicle* a = aiOf(Paxnoxobj.get())) a->forwardSpeed = 4;

@@ -95,7 +95,7 @@ void CreateAI::update() {
         vehicleTimer = platform::moveTowards(vehicleTimer, 0, dt);
         return;
     }
-    platform::Camera* cam = platform::Camera::main();
+    platform::Camera* cam = AIContoller::playerView();
     const platform::Vec3 here = transform().position();
     for (platform::Collider* c :
          platform::overlapSphere(here, kSearchRadius, nodeMask, platform::QueryTriggers::Collide)) {

@@ -1,5 +1,6 @@
 // The police game: each outcome settled once, 2 s later, never below 0; the arrest leaves for the station
-// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase.
+// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase;
+// the offender is a traffic car on its way, and losing it costs the fine; chasers get round buildings.
 #include <gtest/gtest.h>
 
 #include "game/model/game_model.h"
@@ -8,6 +9,7 @@
 #include "game/police/police_system.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/project.h"
+#include "platform/physics/collider.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -127,6 +129,77 @@ TEST_F(Police, ARamCallsOnlyPoliceWithin60AndTheEscapeIsPaidOnceAfterSwitchingCa
     frames(150);
     EXPECT_EQ(money(), 500) << "the escape was not paid exactly once";
     EXPECT_EQ(gems(), 10);
+}
+
+TEST_F(Police, TheOffenderIsATrafficCarOnItsWayAndGettingAwayBeyond110CostsTheFine) {
+    SceneObject& patrol = car("CarsAI/Police", {0, 1, 0}, game::VehicleStatus::Player);
+    SceneObject& road = engine().createObject("Node");
+    road.transform().setPosition({0, 0, 200});
+    // Within 80, none of these may be picked: a parked car, the player's own, a police car on its way.
+    car("CarsAI/Sedan", {0, 1, 12}, game::VehicleStatus::AI);
+    car("Car/Chevrolet", {6, 1, 20}, game::VehicleStatus::EmptyOn);
+    car("CarsAI/Police", {-6, 1, 25}, game::VehicleStatus::AI).getComponent<AIVehicle>()->nextNode =
+        &road.transform();
+    SceneObject& traffic = car("CarsAI/Sedan", {0, 1, 40}, game::VehicleStatus::AI);
+    traffic.getComponent<AIVehicle>()->nextNode = &road.transform();
+    frames(2);
+    m->PoliceJopApp();
+    frames(1);
+    auto* job = patrol.getComponent<PoliceSystem>();
+    ASSERT_TRUE(m->IWorkPolice);
+    EXPECT_EQ(job->Paxnoxobj.get(), &traffic);
+    EXPECT_TRUE(traffic.getComponent<AIVehicle>()->paxa);
+
+    balance(800, 25);
+    traffic.transform().setPosition({0, 1, 115});  // beyond 110 of the player
+    frames(1);
+    EXPECT_FALSE(m->IWorkPolice);
+    EXPECT_FALSE(traffic.getComponent<AIVehicle>()->paxa);
+    frames(125);
+    EXPECT_EQ(money(), 300);
+    EXPECT_EQ(gems(), 15);
+}
+
+TEST_F(Police, AChaserGetsRoundABuildingsCornerBackingOffWhenItRanIntoIt) {
+    // A block of buildings between the chaser and the player, its corner on the straight line to the player.
+    SceneObject& block = engine().createObject("Block");
+    block.setLayer(ProjectSettings::instance().layer("Building"));
+    block.transform().setPosition({-10, 5, -10});
+    block.transform().localScale = Vec3(16, 10, 16);
+    block.addComponent<BoxCollider>();
+    SceneObject& mine = car("Car/Chevrolet", {20, 1, 0}, game::VehicleStatus::Player);
+    Transform& player = object("Player").transform();
+    player.setPosition({-10, 0, 10});
+    struct Row {
+        const char* start;
+        Vec3 at;
+        float yaw;
+        bool blocked;
+    } rows[] = {
+        {"cutting the corner from afar", {0, 1, -40}, 0, false},
+        {"nose against the corner", {-2.6f, 1, -21}, -14, true},
+    };
+    for (const Row& r : rows) {
+        SceneObject& chaser = instantiate("CarsAI/Police", r.at, euler(0, r.yaw, 0));
+        AIVehicle* ai = chaser.getComponent<AIVehicle>();
+        ai->vehicleStatus = game::VehicleStatus::AI;
+        ai->currentNode = ai->nextNode = &player;
+        frames(2);
+        mine.getComponent<PoliceSystem>()->CallPolices();
+        ASSERT_TRUE(ai->chepe) << r.start;
+        bool waited = false, backed = false;
+        float nearest = 1e9f;
+        for (int f = 0; f < 60 * 20 && nearest > 6; ++f) {
+            frames(1);
+            waited |= ai->RearGear && ai->waitingTime > 0;
+            backed |= ai->RearGear && ai->AIAccel < 0;
+            nearest = std::min(nearest, glm::length(chaser.transform().position() - player.position()));
+        }
+        EXPECT_LE(nearest, 6) << r.start << ": held at the corner";
+        EXPECT_EQ(waited && backed, r.blocked) << r.start;
+        engine().destroy(chaser);
+        frames(1);
+    }
 }
 
 TEST(RamPoints, BySpeed) {

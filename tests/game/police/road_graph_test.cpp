@@ -102,6 +102,8 @@ TEST_F(CityRoadGraph, EveryJunctionsLightGroupsCycleRedGreenAmber) {
     int lit = 0;
     std::set<game::WaysControl*> checked;
     auto& cam = object("Main Camera").transform();
+    // Only the lights are watched: coarse physics steps keep the city's half-second frames cheap.
+    engine().time().fixedDeltaTime = 0.25f;
     for (auto* j : junctions) {  // shorter greens keep the watch short; the amber stays 3 s
         j->TrafficTime = 3;
         j->TrafficTimer = std::min(j->TrafficTimer, 3.0f);

@@ -1,5 +1,5 @@
-// The traffic AI on a small road graph: the look-ahead rays, the junction choice, the manager's limits and
-// the count ledger that every way of removing a spawned car or pedestrian settles exactly once.
+// The traffic AI on a small road graph: the look-ahead rays, the junction choice and lights, the manager's
+// limits and the count ledger that every way of removing a spawned car or pedestrian settles exactly once.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "platform/core/device.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/render_components.h"
 #include "tests/game/game_test.h"
 
 using namespace platform;
@@ -114,6 +115,27 @@ TEST_F(Junction, NeverTurnsBackAndChoosesEvenlyAmongTheRest) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(car->RandomWay(&object("J").transform(), 2).get(), way(2));
 }
 
+TEST_F(Junction, ItsLightsRunOnFootAndAtTheWheel) {
+    build(2);
+    auto* j = object("J").getComponent<game::WaysControl>();
+    j->TCActive = true;
+    j->TrafficTimer = 10;
+    // The follow camera is off while the player drives; the chase camera looks on instead.
+    SceneObject& follow = engine().createObject("Main Camera");
+    follow.tag = "MainCamera";
+    follow.addComponent<Camera>();
+    SceneObject& chase = engine().createObject("VehicleCamera");
+    chase.addComponent<Camera>();
+    component<AIContoller>("Traffic").vehicleCamera = &chase;
+    for (bool driving : {false, true}) {
+        follow.setActive(!driving);
+        chase.setActive(driving);
+        const float before = j->TrafficTimer;
+        frames(30);
+        EXPECT_NEAR(j->TrafficTimer, before - 0.5f, 0.05f) << (driving ? "at the wheel" : "on foot");
+    }
+}
+
 TEST_F(Junction, ACarWithNothingToSteerAtBrakes) {
     build(1);
     car->currentNode.reset();
@@ -157,6 +179,36 @@ class Ledger : public game_testing::GameTest {
     AIContoller* mgr = nullptr;
     game::CreateAI* spawner = nullptr;
 };
+
+TEST_F(Ledger, NoCarAppearsInThePlayersViewOnFootOrAtTheWheel) {
+    SceneObject& follow = engine().createObject("Main Camera");
+    follow.tag = "MainCamera";
+    SceneObject& chase = engine().createObject("VehicleCamera");
+    for (SceneObject* cam : {&follow, &chase}) {
+        cam->addComponent<Camera>();
+        cam->transform().setPosition({0, 5, -20});
+    }
+    mgr->vehicleCamera = &chase;
+    // As the city's nodes: a trigger the spawner's overlap finds.
+    object("Path/1").addComponent<SphereCollider>().isTrigger = true;
+    spawner->min = 10;
+    spawner->max = 100;
+    spawner->createVehicles = true;
+    for (bool driving : {false, true}) {
+        follow.setActive(!driving);
+        chase.setActive(driving);
+        const char* who = driving ? "at the wheel" : "on foot";
+        spawner->vehicleTimer = 0;
+        (driving ? chase : follow).transform().setEulerAngles({0, 0, 0});  // node "1" in plain view
+        frames(5);
+        EXPECT_EQ(mgr->currentVehicles, 0) << who;
+        (driving ? chase : follow).transform().setEulerAngles({0, 180, 0});
+        frames(5);
+        EXPECT_EQ(mgr->currentVehicles, 1) << who << ": out of view, and still no car";
+        engine().destroy(*spawner->AiVehicleCreated);
+        frames(1);
+    }
+}
 
 TEST_F(Ledger, EveryRemovalReleasesACountedObjectOnce) {
     EXPECT_EQ(mgr->maxVehicles, 10);
