@@ -47,6 +47,10 @@ bool HorseControl::kitLetsGo() const {
 void HorseControl::start() { show(Horse_panel, false); }
 
 void HorseControl::update() {
+    // The jump key makes the kit jump as the riding panel's jump button does, so it takes the same lock:
+    // nobody dismounts in mid-air.
+    platform::Input& in = platform::input();
+    if (sit_bool && in.hasAxis("Jump") && in.getButtonDown("Jump")) jump_turn();
     if (check_bool) return;
     if (platform::HorseController::stop) {
         // Queued anew every frame while the horse stands: the earliest one opens the button, so it opens

@@ -52,9 +52,20 @@ void Gem_plus::describe(platform::TypeBuilder<Gem_plus>& t) {
     t.action("ind_off", &Gem_plus::ind_off);
 }
 
-void Money_gem_plus::Plus_gem() { model().reward(0, 1); }
+void Money_gem_plus::onEnable() {
+    paid_ = false;
+    if (button) button->setActive(true);
+}
+
+void Money_gem_plus::Plus_gem() {
+    if (paid_) return;
+    paid_ = true;
+    model().reward(0, 1);
+    if (button) button->setActive(false);
+}
 
 void Money_gem_plus::describe(platform::TypeBuilder<Money_gem_plus>& t) {
+    t.field("button", &Money_gem_plus::button);
     t.action("Plus_gem", &Money_gem_plus::Plus_gem);
 }
 

@@ -46,10 +46,17 @@ class Gem_plus : public platform::Component {
     static void describe(platform::TypeBuilder<Gem_plus>& t);
 };
 
+// The bonus pays one gem each time it shows (an exercise, a run), then hides its button until it shows again.
 class Money_gem_plus : public platform::Component {
   public:
+    platform::Ref<platform::SceneObject> button;
+
+    void onEnable() override;
     void Plus_gem();
     static void describe(platform::TypeBuilder<Money_gem_plus>& t);
+
+  private:
+    bool paid_ = false;
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include "game/model/game_model.h"
 #include "game/state/save_system.h"
+#include "game/vehicles/drive_vehicle.h"
 #include "game/vehicles/game_control.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -107,7 +108,27 @@ void startRig(T& rig, bool ridingRig) {
     rig.ySmooth = rig.y;
 }
 
+// Handed back by a vehicle's camera, the rig turns to look the way the vehicle just left faces: behind the
+// player as he was it could stand against the vehicle's body, or in it, and facing the vehicle the stick
+// would walk him into it. Along its side both the player and the street ahead are in view.
+void lookAlongLeftVehicle(CameraRigFields& r) {
+    platform::Transform* target = r.target.get();
+    auto* driver = target ? target->object().getComponent<DriveVehicle>() : nullptr;
+    // Only while the player is stepping out: the wardrobe and the horse hand the rig back too.
+    if (!driver || !(driver->gettingOnCar || driver->gettingOnBike || driver->gettingOnCar_inst)) return;
+    platform::Transform* vehicle = driver->carComponents    ? &driver->carComponents->transform()
+                                   : driver->bikeComponents ? &driver->bikeComponents->transform()
+                                                            : nullptr;
+    if (!vehicle) return;
+    const platform::Vec3 ahead = vehicle->forward();
+    if (std::abs(ahead.x) + std::abs(ahead.z) < 0.1f) return;  // standing on its nose or tail
+    r.x = r.xSmooth = glm::degrees(std::atan2(ahead.x, ahead.z));
+    r.xVelocity = 0;
+}
+
 }  // namespace
+
+void PlayerCamera::onEnable() { lookAlongLeftVehicle(*this); }
 
 void placeFromReturnPoint(platform::Transform& rig, platform::Transform* player, bool ridingRig) {
     if (platform::SceneManager::of(rig.object().engine()).activeSceneName() != "City") return;

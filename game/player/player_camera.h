@@ -48,6 +48,7 @@ float ClampAngle(float angle, float min, float max);
 class PlayerCamera : public platform::Component, public CameraRigFields {
   public:
     void awake() override;
+    void onEnable() override;
     void start() override;
     void lateUpdate() override;
     static Sway sway(float t);

@@ -36,6 +36,14 @@ void TestDriveControl::setPedalsTouchable(bool on) {
     if (brakepedal) brakepedal->raycastTarget = on;
 }
 
+void TestDriveControl::releaseTouchInputs() {
+    if (GameControl* hub = GameControl::manager.get()) {
+        hub->VehicleAccelForward(0);
+        hub->VehicleAccelBack(0);
+        hub->VehicleSteer(0);
+    }
+}
+
 void TestDriveControl::start() {
     setPedalsTouchable(false);
     resetStatics();
@@ -60,11 +68,7 @@ void TestDriveControl::vehicleEntered() {
             invoke("Reset_ind", kGrace);
         }
         if (!ind && mistake == kMaxMistakes) {
-            if (GameControl* hub = GameControl::manager.get()) {
-                hub->VehicleAccelForward(0);
-                hub->VehicleAccelBack(0);
-                hub->VehicleSteer(0);
-            }
+            releaseTouchInputs();
             show(maincanvas, false);
             show(testmistake, true);
             ind = true;
@@ -75,6 +79,9 @@ void TestDriveControl::vehicleEntered() {
 }
 
 void TestDriveControl::pass() {
+    // The pedals go with the canvas: a finger on them when it hides would never be lifted off them, and the
+    // car would run on behind the success panel.
+    releaseTouchInputs();
     show(maincanvas, false);
     show(testfinish, true);
     raiseLevel();

@@ -43,6 +43,7 @@ class TestDriveControl : public platform::Component {
 
   private:
     void setPedalsTouchable(bool on);
+    void releaseTouchInputs();
     void pass();
     void raiseLevel();
 };

@@ -26,6 +26,7 @@ void GameControl::start() {
 }
 
 void GameControl::update() {
+    placeWalkJoystick();
     drivingTimer = platform::moveTowards(drivingTimer, 0, platform::engine().time().deltaTime);
     // The desktop's F key is a finger on the get-in button while it shows, and on get-out while seated.
     if (mode() == 2 && platform::input().getKeyDown("f")) {
@@ -166,7 +167,16 @@ std::optional<platform::Vec2> GameControl::lookInput() {
 }
 
 void GameControl::showWalkJoystick(bool on) {
-    if (GameControl* hub = manager.get(); hub && hub->walkJoystick) hub->walkJoystick->setActive(on);
+    if (GameControl* hub = manager.get()) {
+        hub->walkJoystickWanted_ = on;
+        hub->placeWalkJoystick();
+    }
+}
+
+void GameControl::placeWalkJoystick() {
+    // Stopped game time is a screen over play (pause, wasted): the joystick would draw over it.
+    const bool on = walkJoystickWanted_ && platform::engine().time().timeScale > 0;
+    if (walkJoystick && walkJoystick->activeSelf() != on) walkJoystick->setActive(on);
 }
 
 void GameControl::describe(platform::TypeBuilder<GameControl>& t) {

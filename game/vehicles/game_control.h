@@ -114,6 +114,10 @@ class GameControl : public platform::Component {
 
     static void describe(platform::TypeBuilder<GameControl>& t);
     static void resetStatics();
+
+  private:
+    void placeWalkJoystick();
+    bool walkJoystickWanted_ = true;
 };
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/scene/scene_manager.h"
+#include "platform/ui/graphics.h"
 
 namespace game {
 
@@ -39,7 +40,13 @@ void mask::showButtons(int i, bool owned) {
 }
 
 void mask::start() {
-    for (int i = 0; i < kSlots; ++i) showButtons(i, ownership(i) != 0);
+    for (int i = 0; i < kSlots; ++i) {
+        showButtons(i, ownership(i) != 0);
+        // The price stands on the button, so a player knows before tapping whether the money is enough.
+        const auto& buy = buy_but[static_cast<size_t>(i)];
+        if (auto* label = buy ? buy->getComponentInChildren<platform::Text>(true) : nullptr)
+            label->text = "Buy " + platform::engine().device().groupDigits(price[static_cast<size_t>(i)]);
+    }
 }
 
 void mask::notice(const platform::Ref<platform::SceneObject>& which, const char* hide) {

@@ -153,6 +153,24 @@ TEST_F(HorseControlTest, AJumpLocksForExactlyTwoSecondsAndPausesTheFrameLogic) {
     EXPECT_FALSE(control->check_bool);
 }
 
+TEST_F(HorseControlTest, TheJumpKeyLocksLikeTheJumpButtonOnlyWhileMounted) {
+    seconds(2.1f);
+    input().keyDown("space");
+    frames(1);
+    input().keyUp("space");
+    EXPECT_FALSE(control->check_bool) << "on foot the key jumps the walker, not the horse";
+    control->Sit_up_down();
+    seconds(2.1f);
+    ASSERT_TRUE(image->raycastTarget);
+    input().keyDown("space");
+    frames(1);
+    input().keyUp("space");
+    EXPECT_TRUE(control->check_bool);
+    EXPECT_FALSE(image->raycastTarget);
+    seconds(2.1f);
+    EXPECT_TRUE(image->raycastTarget);
+}
+
 // ---------------------------------------------------------------- the button's volumes
 
 class HorseButtonVolumesTest : public game_testing::GameTest {

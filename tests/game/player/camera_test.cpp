@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/player/player_camera.h"
+#include "game/vehicles/drive_vehicle.h"
 #include "platform/input/input.h"
 #include "platform/physics/rigidbody.h"
 #include "tests/game/game_test.h"
@@ -14,7 +15,7 @@ namespace {
 class CameraRigTest : public game_testing::GameTest {
   protected:
     // The target at the origin, the camera behind it looking along +z, and a wall 1.5 m behind the pivot.
-    void rigScene(const std::string& mask, const std::string& targetBody = "") {
+    void rigScene(const std::string& mask, const std::string& targetBody = "", const std::string& more = "") {
         scene("Rig", R"(
           {"id": "target", "name": "Target", "components": [)" +
                          targetBody + R"(]},
@@ -24,7 +25,7 @@ class CameraRigTest : public game_testing::GameTest {
           {"name": "Main Camera", "tag": "MainCamera", "position": [0, 1.7, -5],
            "components": [{"type": "Camera"}, {"type": "PlayerCamera", "target": "#target:Transform",
              "cameraDistance": 3.2, "targetOffset": [0, 1.7, 0], "lineOfSightMask": )" +
-                         mask + R"(}]})");
+                         mask + R"(}]})" + more);
         load("Rig");
         seconds(2);
     }
@@ -50,6 +51,29 @@ TEST_F(CameraRigTest, AWallInTheMaskPullsTheCameraInFrontOfItAtOnce) {
         frames(1);
         EXPECT_LT(camera().position().z, -1.35f) << c.mask << ": glides back out, never jumps";
     }
+}
+
+TEST_F(CameraRigTest, HandedBackBesideAVehicleTheRigLooksTheWayItFaces) {
+    // The car just left lies across the view right behind the player, facing +x.
+    rigScene("[]", R"({"type": "DriveVehicle"})",
+             R"(, {"name": "Car", "position": [0, 0, -2], "rotation": [0, 90, 0],
+                  "components": [{"type": "CarComponents"}]})");
+    auto handBack = [&] {
+        object("Main Camera").setActive(false);
+        frames(1);
+        object("Main Camera").setActive(true);
+        seconds(1);
+    };
+    auto& driver = component<game::DriveVehicle>("Target");
+    driver.carComponents = &component<game::CarComponents>("Car");
+    handBack();
+    EXPECT_NEAR(camera().position().z, -3.1f, 0.01f) << "the player is not getting out: the view stays";
+
+    driver.gettingOnCar = true;
+    driver.setEnabled(false);  // holds the sequence where it is: the car here has no seat to play it to
+    handBack();
+    EXPECT_NEAR(camera().position().x, -3.1f, 0.05f) << "behind the player as the car faces";
+    EXPECT_NEAR(camera().position().z, 0, 0.05f);
 }
 
 TEST_F(CameraRigTest, PitchStaysWithinItsLimitsAndInputBeyondThemIsLost) {

@@ -138,6 +138,26 @@ TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
 }
 
+// The exam seats the player at the wheel from the first frame: nothing on its screen offers to get in, to get
+// out or to jump, before the start or after it.
+TEST_F(HudTest, TheExamOffersNoOnFootControls) {
+    load("ToExam");
+    frames(2);
+    auto offered = [&] {
+        std::vector<std::string> found;
+        for (Button* b : engine().findObjectsOfType<Button>())
+            for (const Binding* binding : {&b->onClick, &b->onPress, &b->onRelease})
+                for (const char* action : {"GetInVehicle", "GetOutVehicle", "Jumping"})
+                    if (b->isActiveAndEnabled() && binding->action == action)
+                        found.push_back(pathOf(b->object()) + " " + action);
+        return found;
+    };
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "before the start";
+    component<Button>("ExamHud/Start").Click();
+    frames(2);
+    EXPECT_EQ(offered(), std::vector<std::string>{}) << "after the start";
+}
+
 // A panel that opens over the city's HUD is seen and pressed whole: at the centre of each of its parts the
 // topmost element is the panel's own, never the phone, the minimap or another button drawn later.
 TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
@@ -162,6 +182,61 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << all;
+}
+
+// A mission offer opens at the centre over the street view: no other control of the HUD reaches into it on
+// any screen shape, where a thumb meant for the offer would press that instead, or the control would hide its
+// text.
+TEST_F(HudTest, NoControlReachesIntoAMissionOffer) {
+    load("City");
+    frames(2);
+    SceneObject* offer = engine().find("Canvas/Offer10", true);
+    ASSERT_TRUE(offer);
+    offer->setActive(true);
+    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+    std::vector<std::string> faults;
+    for (Vec2 size : screens) {
+        engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        frames(2);
+        const Rect panel = screenRectOf(*offer);
+        for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
+            if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
+            bool own = false;
+            for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
+                own = x == offer;
+            if (!own && overlap(panel, screenRectOf(control->object())))
+                faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
+                                 pathOf(control->object()));
+        }
+    }
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in the offer:" << all;
+}
+
+// The chase view frames the car in the middle of the lower half of the screen; the dashboard keeps out of
+// that column on every screen shape, so the car is seen whole.
+TEST_F(HudTest, TheDashboardLeavesTheChasedCarInView) {
+    load("City");
+    frames(2);
+    SceneObject* dashboard = engine().find("DriveHud/Canvas/Dashboard", true);
+    ASSERT_TRUE(dashboard);
+    dashboard->setActive(true);
+    const Vec2 screens[] = {{1280, 720}, {2400, 1080}, {1024, 768}};
+    std::vector<std::string> faults;
+    for (Vec2 size : screens) {
+        engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+        frames(2);
+        const Rect car = screenRectOf(*engine().find("DriveHud/Canvas/Vehicle", true));
+        const Rect column{car.x + car.width * 0.3f, car.y, car.width * 0.4f, car.height * 0.5f};
+        for (Transform* part : dashboard->transform().children())
+            if (overlap(column, screenRectOf(part->object())))
+                faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
+                                 pathOf(part->object()));
+    }
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " dashboard parts over the car:" << all;
 }
 
 }  // namespace

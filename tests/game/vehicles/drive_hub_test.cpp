@@ -65,8 +65,8 @@ TEST_F(DriveHubTest, TouchReadersTakeTheHubFieldsAndTheForwardPedalWins) {
     EXPECT_EQ(*GameControl::moveInput(), Vec2(0.5f, 0));
     EXPECT_EQ(*GameControl::lookInput(), Vec2(0, -0.25f));
 
-    // A jump is taken exactly once.
-    ui().tap(at("DriveHud/Canvas/Jump"));
+    // A jump is taken exactly once (the on-foot jump button's action; the exam's screen has none).
+    hub->Jumping();
     frames(2);
     EXPECT_TRUE(GameControl::takeJump());
     EXPECT_FALSE(GameControl::takeJump());
