@@ -1,6 +1,8 @@
 // The street view of the shipped city from each of the four exit points on the offscreen software renderer at
-// 1280 x 720: a whole frame (update, visibility, drawing, finish) per iteration, with its draw calls. The
-// same run draws the bare renderer with nothing loaded, as the floor the city's cost stands on.
+// 1280 x 720: a whole frame (update, visibility, drawing, finish) per iteration, with its draw calls. Its CPU
+// time is every thread's, the rasteriser's too: on a busy machine a steadier figure of the frame's work than
+// the wall clock. The same run draws the bare renderer with nothing loaded, as the floor the city's cost
+// stands on.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -48,7 +50,12 @@ void StreetView(benchmark::State& state) {
     state.counters["triangles"] = rs.stats().triangles;
     state.SetLabel(e.name);
 }
-BENCHMARK(StreetView)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(StreetView)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(3);
 
 void EmptyFrame(benchmark::State& state) {
     Engine engine;

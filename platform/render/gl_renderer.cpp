@@ -3,11 +3,13 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/core/content.h"
 #include "platform/core/log.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/model.h"
 
 #define STB_IMAGE_STATIC
@@ -25,7 +27,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kInstanceFloats = 28;  // model matrix, colour, uv offset and scale, first joint
+constexpr int kInstanceFloats = 28;    // model matrix, colour, uv offset and scale, first joint, distance
+constexpr int kInstanceDistance = 25;  // the distance from the eye to the renderer's bounds, to sort by
 constexpr GLuint kInstanceAttribs = 7;
 constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 50;  // metres of view that cast and receive shadows
@@ -111,6 +114,9 @@ in vec3 vWorld;
 in vec3 vShadow;
 out vec4 fragColor;
 float sunlight(float dist, float facing) {
+#ifdef UNSHADOWED
+    return 1.0;
+#else
     if (dist >= uShadowFade.y) return 1.0;
     vec3 c = vShadow;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
@@ -118,6 +124,7 @@ float sunlight(float dist, float facing) {
     // One sample: the hardware's filtered comparison softens the edge over 2 x 2 texels.
     float lit = texture(uShadow, vec3(c.xy, c.z - bias));
     return mix(lit, 1.0, smoothstep(uShadowFade.x, uShadowFade.y, dist));
+#endif
 }
 void main() {
     // Per fragment: distance does not interpolate linearly across large triangles.
@@ -128,9 +135,10 @@ void main() {
     if (diffuse > 0.0) diffuse *= sunlight(vDist, diffuse);
     vec3 lit = base.rgb * (uAmbient + uSunColor * diffuse);
     float f = 1.0;
+    // The software rasteriser runs every branch: one exp serves both exponential modes.
+    float e = uFog.z * vDist;
     if (uFogMode == 1) f = clamp((uFog.y - vDist) / max(uFog.y - uFog.x, 0.0001), 0.0, 1.0);
-    else if (uFogMode == 2) f = exp(-uFog.z * vDist);
-    else if (uFogMode == 3) f = exp(-(uFog.z * vDist) * (uFog.z * vDist));
+    else if (uFogMode >= 2) f = exp(-(uFogMode == 3 ? e * e : e));
     fragColor = vec4(mix(uFogColor, lit, f), base.a);
 }
 )";
@@ -262,28 +270,13 @@ GLuint program(const char* vertex, const char* fragment, const char* defines = "
 
 GLint uniform(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 
-void putInstance(std::vector<float>& out, const Mat4& model, const Material& m, int firstJoint) {
+void putInstance(std::vector<float>& out, const Mat4& model, const Material& m, int firstJoint,
+                 float distance = 0) {
     const float* mp = &model[0][0];
     out.insert(out.end(), mp, mp + 16);
     out.insert(out.end(), {m.color.r, m.color.g, m.color.b, m.color.a});
     out.insert(out.end(), {m.textureOffset.x, m.textureOffset.y, m.textureScale.x, m.textureScale.y});
-    out.insert(out.end(), {static_cast<float>(firstJoint), 0, 0, 0});
-}
-
-// See-through instances draw far to near so nearer glass covers farther glass.
-void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
-    const size_t n = data.size() / kInstanceFloats;
-    std::vector<std::pair<float, size_t>> order(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float* m = &data[i * kInstanceFloats + 12];  // the translation column
-        order[i] = {glm::length(Vec3(m[0], m[1], m[2]) - eye), i};
-    }
-    std::sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
-    std::vector<float> sorted;
-    sorted.reserve(data.size());
-    for (auto& [d, i] : order)
-        sorted.insert(sorted.end(), &data[i * kInstanceFloats], &data[(i + 1) * kInstanceFloats]);
-    data.swap(sorted);
+    out.insert(out.end(), {static_cast<float>(firstJoint), distance, 0, 0});
 }
 
 }  // namespace
@@ -293,8 +286,8 @@ GlRenderer::GlRenderer() {
     softwareRaster_ = raster && (std::strstr(raster, "llvmpipe") || std::strstr(raster, "softpipe"));
     litProgram_ = program(kLitVertex, kLitFragment);
     litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
-    // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs are built when
-    // first drawn with, so a start compiles only what its first frame shows.
+    // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs and the map's
+    // shadowless ones are built when first drawn with, so a start compiles only what its first frame shows.
     glGenVertexArrays(1, &skyVao_);
     uiProgram_ = program(kUiVertex, kUiFragment);
     glGenBuffers(1, &instanceVbo_);
@@ -347,7 +340,8 @@ GlRenderer::~GlRenderer() {
         if (t) glDeleteTextures(1, &t);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteVertexArrays(1, &skyVao_);
-    for (unsigned p : {litSkinnedProgram_, depthProgram_, depthSkinnedProgram_, skyProgram_})
+    for (unsigned p : {litSkinnedProgram_, unshadowedProgram_, unshadowedSkinnedProgram_, depthProgram_,
+                       depthSkinnedProgram_, skyProgram_})
         glDeleteProgram(p);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &instanceVbo_);
@@ -447,7 +441,8 @@ unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
         w = nw;
         h = nh;
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // One mip level per sample: half the texel reads of blending two, and no seam shows on the city's art.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -638,7 +633,8 @@ void GlRenderer::collect(const Camera& cam, const Frustum& frustum, const Vec3& 
             firstJoint = static_cast<int>(bones_.size());
             r->appendSkinPalette(bones_);
         }
-        putInstance(list, r->transform().localToWorld(), m, firstJoint);
+        const float distance = glm::length(glm::max(glm::abs(eye - b.center) - b.extents, Vec3(0)));
+        putInstance(list, r->transform().localToWorld(), m, firstJoint, distance);
     }
 }
 
@@ -665,48 +661,59 @@ void GlRenderer::uploadBones() {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProj,
+void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const Mat4& viewProj,
                              bool instancing, RenderStats& stats) {
-    for (int skinned = 0; skinned < 2; ++skinned) {
-        unsigned& prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
-                                   : (skinned ? litSkinnedProgram_ : litProgram_);
-        bool bound = false;
-        for (auto& [key, data] : batches_) {
-            if (data.empty() || std::get<2>(key) != blended || std::get<0>(key)->skinned() != (skinned != 0))
-                continue;
-            if (!bound) {
-                if (!prog) prog = program(kLitVertex, kDepthFragment, skinned ? "#define SKINNED\n" : "");
-                glUseProgram(prog);
-                glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-                glUniform1i(uniform(prog, "uBones"), 2);
-                bound = true;
-            }
-            if (blended) sortFarToNear(data, eye);
-            auto mesh = batchMeshes_[key].lock();
-            if (!mesh) continue;
-            GpuMesh& g = gpuMesh(mesh);
-            const int count = static_cast<int>(data.size() / kInstanceFloats);
-            glBindVertexArray(g.vao);
-            if (!depthOnly) glBindTexture(GL_TEXTURE_2D, std::get<1>(key));
-            if (instancing) {
-                glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)),
-                             data.data(), GL_STREAM_DRAW);
-                glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
-                ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
-            } else {
-                for (GLuint i = 0; i < kInstanceAttribs; ++i) glDisableVertexAttribArray(kInstanceAttrib + i);
-                for (int n = 0; n < count; ++n) {
-                    const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
-                    for (GLuint i = 0; i < kInstanceAttribs; ++i)
-                        glVertexAttrib4fv(kInstanceAttrib + i, inst + i * 4);
-                    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
-                    ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
-                }
-                for (GLuint i = 0; i < kInstanceAttribs; ++i) glEnableVertexAttribArray(kInstanceAttrib + i);
-            }
-            if (!depthOnly) stats.triangles += count * g.indexCount / 3;
+    // The shadow map only writes depth: its order is the batches' own.
+    std::vector<std::pair<const BatchKey*, std::vector<float>*>> pass;
+    std::vector<BatchRange> ranges;
+    for (auto& [key, data] : batches_) {
+        if (data.empty()) continue;
+        if (!depthOnly) sortInstances(data, kInstanceFloats, kInstanceDistance, !blended);
+        const float first = data[kInstanceDistance],
+                    last = data[data.size() - kInstanceFloats + kInstanceDistance];
+        pass.emplace_back(&key, &data);
+        ranges.push_back({std::min(first, last), std::max(first, last), std::get<2>(key)});
+    }
+    unsigned bound = 0;
+    for (size_t i : drawOrder(ranges, blended)) {
+        const BatchKey& key = *pass[i].first;
+        const std::vector<float>& data = *pass[i].second;
+        auto mesh = batchMeshes_[key].lock();
+        if (!mesh) continue;
+        const bool skinned = mesh->skinned();
+        unsigned& prog = depthOnly  ? (skinned ? depthSkinnedProgram_ : depthProgram_)
+                         : shadowed ? (skinned ? litSkinnedProgram_ : litProgram_)
+                                    : (skinned ? unshadowedSkinnedProgram_ : unshadowedProgram_);
+        if (!prog && depthOnly)
+            prog = program(kLitVertex, kDepthFragment, skinned ? "#define SKINNED\n" : "");
+        if (prog != bound) {
+            glUseProgram(prog);
+            glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+            glUniform1i(uniform(prog, "uBones"), 2);
+            bound = prog;
         }
+        GpuMesh& g = gpuMesh(mesh);
+        const int count = static_cast<int>(data.size() / kInstanceFloats);
+        glBindVertexArray(g.vao);
+        if (!depthOnly) glBindTexture(GL_TEXTURE_2D, std::get<1>(key));
+        if (instancing) {
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                         GL_STREAM_DRAW);
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+            ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
+        } else {
+            for (GLuint a = 0; a < kInstanceAttribs; ++a) glDisableVertexAttribArray(kInstanceAttrib + a);
+            for (int n = 0; n < count; ++n) {
+                const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
+                for (GLuint a = 0; a < kInstanceAttribs; ++a)
+                    glVertexAttrib4fv(kInstanceAttrib + a, inst + a * 4);
+                glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+                ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
+            }
+            for (GLuint a = 0; a < kInstanceAttribs; ++a) glEnableVertexAttribArray(kInstanceAttrib + a);
+        }
+        if (!depthOnly) stats.triangles += count * g.indexCount / 3;
     }
 }
 
@@ -741,12 +748,14 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
         if (!r->isActiveAndEnabled() || r->object().destroyed() ||
             !cam.cullingMask.contains(r->object().layer()))
             continue;
+        // Flat ground shades nothing but what lies under it: leaving it out spares filling the whole map.
+        const Bounds b = r->bounds();
+        if (b.extents.y < 0.01f || r->effectiveMaterial().color.a < 0.999f ||
+            !frustumIntersects(sunFrustum, b))
+            continue;
         auto mesh = r->meshDataSeenFrom(cam.transform().position());
         if (!mesh || mesh->indices.empty()) continue;
         const Material& m = r->effectiveMaterial();
-        const Bounds b = r->bounds();
-        // Flat ground shades nothing but what lies under it: leaving it out spares filling the whole map.
-        if (m.color.a < 0.999f || b.extents.y < 0.01f || !frustumIntersects(sunFrustum, b)) continue;
         auto key = std::make_tuple(mesh.get(), 0u, false);
         auto& list = batches_[key];
         if (list.empty()) batchMeshes_[key] = mesh;
@@ -769,7 +778,7 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
     glDisable(GL_BLEND);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
-    drawBatches(false, true, Vec3(0), sunViewProj, instancing, stats);
+    drawBatches(false, true, false, sunViewProj, instancing, stats);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
 }
@@ -848,7 +857,13 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
 
     const Mat4 shadowMatrix =
         glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f)) * sunViewProj;
-    for (unsigned prog : {litProgram_, litSkinnedProgram_}) {
+    if (!shadows && !unshadowedProgram_) {
+        unshadowedProgram_ = program(kLitVertex, kLitFragment, "#define UNSHADOWED\n");
+        unshadowedSkinnedProgram_ =
+            program(kLitVertex, kLitFragment, "#define UNSHADOWED\n#define SKINNED\n");
+    }
+    for (unsigned prog : shadows ? std::array{litProgram_, litSkinnedProgram_}
+                                 : std::array{unshadowedProgram_, unshadowedSkinnedProgram_}) {
         glUseProgram(prog);
         glUniform3f(uniform(prog, "uEye"), eye.x, eye.y, eye.z);
         glUniform1i(uniform(prog, "uTex"), 0);
@@ -887,7 +902,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
-        drawBatches(blended, false, eye, viewProj, instancing, stats);
+        drawBatches(blended, false, shadows, viewProj, instancing, stats);
         // The sky after the opaque world, on the far plane, so only the pixels it shows are shaded.
         if (!blended && cam.clearFlags == CameraClear::Sky) {
             drawSky(viewProj, eye, sunDir, sunColor);

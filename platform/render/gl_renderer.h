@@ -79,8 +79,9 @@ class GlRenderer {
     // The camera's visible renderers into batches, and the joints of the skinned ones into bones_.
     void collect(const Camera& camera, const Frustum& frustum, const Vec3& eye, float pixelsPerUnit);
     void uploadBones();
-    void drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProjection,
-                     bool instancing, RenderStats& stats);
+    // One pass over the collected batches: opaque (or depth only) or see-through, in draw order.
+    void drawBatches(bool blended, bool depthOnly, bool shadowed, const Mat4& viewProjection, bool instancing,
+                     RenderStats& stats);
     void drawShadowMap(const Camera& camera, const Mat4& sunViewProjection, bool instancing,
                        RenderStats& stats);
     void drawSky(const Mat4& viewProjection, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor);
@@ -94,6 +95,7 @@ class GlRenderer {
     void drawRadial(const UiDrawItem& item, bool renderTexture, const Vec2* solidUv);
 
     unsigned litProgram_ = 0, litSkinnedProgram_ = 0, depthProgram_ = 0, depthSkinnedProgram_ = 0;
+    unsigned unshadowedProgram_ = 0, unshadowedSkinnedProgram_ = 0;
     unsigned skyProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
     unsigned skyVao_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0, boneTexture_ = 0;
@@ -111,9 +113,10 @@ class GlRenderer {
     unsigned uiTexture_ = 0;
     int uiMode_ = -1;
 
-    // Reused from frame to frame.
-    std::map<std::tuple<const MeshData*, unsigned, bool>, std::vector<float>> batches_;
-    std::map<std::tuple<const MeshData*, unsigned, bool>, std::weak_ptr<const MeshData>> batchMeshes_;
+    // Reused from frame to frame: instances by mesh, texture and see-through.
+    using BatchKey = std::tuple<const MeshData*, unsigned, bool>;
+    std::map<BatchKey, std::vector<float>> batches_;
+    std::map<BatchKey, std::weak_ptr<const MeshData>> batchMeshes_;
     std::vector<UiVertex> uiVerts_;
     std::vector<Mat4> bones_;
     std::vector<float> boneTexels_;

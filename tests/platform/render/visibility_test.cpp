@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/core/content.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/register_render.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
@@ -274,6 +275,24 @@ TEST_F(RenderData, SceneFilesSetTheRenderSettingsThroughAComponent) {
     EXPECT_EQ(findStatic("RenderSettings", "fog")->access.save(nullptr), Json(true));
     Registry::instance().resetStatics();
     EXPECT_FALSE(RenderSettings::fog);
+}
+
+TEST(DrawOrder, OpaqueGoesNearToFarAndSeeThroughFarToNear) {
+    // {nearest, farthest, blended}
+    const std::vector<BatchRange> batches = {{30, 40, false}, {2, 90, false}, {10, 12, true},
+                                             {5, 60, true},   {8, 9, false},  {1, 20, true}};
+    EXPECT_EQ(drawOrder(batches, false), (std::vector<size_t>{1, 4, 0}))
+        << "opaque by their nearest instance, so what hides the rest is drawn first";
+    EXPECT_EQ(drawOrder(batches, true), (std::vector<size_t>{3, 5, 2}))
+        << "see-through by their farthest instance, and none of the opaque ones";
+
+    // Instances of three floats, the distance in the middle.
+    std::vector<float> data = {100, 7, 101, 200, 3, 201, 300, 9, 301, 400, 3, 401};
+    sortInstances(data, 3, 1, true);
+    EXPECT_EQ(data, (std::vector<float>{200, 3, 201, 400, 3, 401, 100, 7, 101, 300, 9, 301}))
+        << "near to far, whole instances moved, ties kept in their order";
+    sortInstances(data, 3, 1, false);
+    EXPECT_EQ(data, (std::vector<float>{300, 9, 301, 100, 7, 101, 200, 3, 201, 400, 3, 401}));
 }
 
 }  // namespace
