@@ -184,34 +184,42 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << all;
 }
 
-// A mission offer opens at the centre over the street view: no other control of the HUD reaches into it on
-// any screen shape, where a thumb meant for the offer would press that instead, or the control would hide its
-// text.
-TEST_F(HudTest, NoControlReachesIntoAMissionOffer) {
+// A mission offer opens at the centre over the street view, the phone's page under the top row: no other
+// control of the HUD reaches into either on any screen shape, where a thumb meant for the panel would press
+// that instead, or the control would hide its text; and each lies whole on the screen.
+TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     load("City");
     frames(2);
-    SceneObject* offer = engine().find("Canvas/Offer10", true);
-    ASSERT_TRUE(offer);
-    offer->setActive(true);
     const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
-    for (Vec2 size : screens) {
-        engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
-        frames(2);
-        const Rect panel = screenRectOf(*offer);
-        for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
-            if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
-            bool own = false;
-            for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
-                own = x == offer;
-            if (!own && overlap(panel, screenRectOf(control->object())))
-                faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
-                                 pathOf(control->object()));
+    for (const char* path : {"Canvas/Offer10", "Canvas/PhonePage"}) {
+        SceneObject* opened = engine().find(path, true);
+        ASSERT_TRUE(opened) << path;
+        opened->setActive(true);
+        for (Vec2 size : screens) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            const std::string at =
+                std::string(path) + " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+            const Rect panel = screenRectOf(*opened);
+            // Half a pixel of rounding is still on the screen.
+            if (panel.x < -0.5f || panel.y < -0.5f || panel.max().x > size.x + 0.5f ||
+                panel.max().y > size.y + 0.5f)
+                faults.push_back(at + ": off the screen");
+            for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
+                if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
+                bool own = false;
+                for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
+                    own = x == opened;
+                if (!own && overlap(panel, screenRectOf(control->object())))
+                    faults.push_back(at + ": " + pathOf(control->object()));
+            }
         }
+        opened->setActive(false);
     }
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in the offer:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << all;
 }
 
 // The chase view frames the car in the middle of the lower half of the screen; the dashboard keeps out of
