@@ -2,8 +2,10 @@
 // banner advertisement's strip free of controls, and the city's panels that open during play on top.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/content.h"
 #include "platform/services/services.h"
@@ -220,6 +222,30 @@ TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << all;
+}
+
+// Buttons on the screen at once read apart: two with one label would leave the player guessing which does
+// what. By the horse its get-on button joins the city's HUD, beside the map's button that finds the horse.
+TEST_F(HudTest, ButtonsShownTogetherHaveTheirOwnLabels) {
+    load("City");
+    frames(2);
+    engine().find("Canvas/HorseSit", true)->setActive(true);
+    frames(1);
+    std::map<std::string, std::vector<std::string>> byLabel;
+    for (Button* button : engine().findObjectsOfType<Button>()) {
+        if (!button->isActiveAndEnabled()) continue;
+        // "Horse" and "HORSE" read as one word.
+        if (const Text* label = button->object().getComponentInChildren<Text>()) {
+            std::string word = label->text;
+            for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            byLabel[word].push_back(pathOf(button->object()));
+        }
+    }
+    std::string all;
+    for (auto& [label, paths] : byLabel)
+        if (paths.size() > 1)
+            for (auto& path : paths) all += "\n  \"" + label + "\": " + path;
+    EXPECT_TRUE(all.empty()) << "labels shared:" << all;
 }
 
 // The chase view frames the car in the middle of the lower half of the screen; the dashboard keeps out of
