@@ -36,8 +36,8 @@ void TestDriveControl::setPedalsTouchable(bool on) {
     if (brakepedal) brakepedal->raycastTarget = on;
 }
 
-void TestDriveControl::releaseControls() {
-    if (GameControl* hub = GameControl::manager.get()) hub->ReleaseDriving();
+void TestDriveControl::endDriving() {
+    if (GameControl* hub = GameControl::manager.get()) hub->EndDriving();
 }
 
 void TestDriveControl::start() {
@@ -64,7 +64,7 @@ void TestDriveControl::vehicleEntered() {
             invoke("Reset_ind", kGrace);
         }
         if (!ind && mistake == kMaxMistakes) {
-            releaseControls();
+            endDriving();
             show(maincanvas, false);
             show(testmistake, true);
             ind = true;
@@ -76,8 +76,9 @@ void TestDriveControl::vehicleEntered() {
 
 void TestDriveControl::pass() {
     // The pedals go with the canvas, and the keys with them: a finger on a hidden pedal would never be
-    // lifted, and a key held would drive the car on behind the success panel and off the ground.
-    releaseControls();
+    // lifted, and a key held would drive the car on behind the success panel and off the ground. The car
+    // rolls to rest in the run-out past the finish.
+    endDriving();
     show(maincanvas, false);
     show(testfinish, true);
     raiseLevel();

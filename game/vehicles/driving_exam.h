@@ -43,7 +43,7 @@ class TestDriveControl : public platform::Component {
 
   private:
     void setPedalsTouchable(bool on);
-    void releaseControls();
+    void endDriving();
     void pass();
     void raiseLevel();
 };

@@ -63,9 +63,9 @@ void GameControl::GetOutVehicle2() {
     if (drivingTimer == 0) driving = false;
 }
 
-void GameControl::ReleaseDriving() {
+void GameControl::EndDriving() {
     accelFwd = accelBack = steerAmount = 0;
-    drivingReleased_ = true;
+    drivingEnded_ = true;
 }
 
 void GameControl::CameraSwitch() {
@@ -83,7 +83,7 @@ int GameControl::mode() {
 }
 
 std::optional<DriveInput> GameControl::driveInput() {
-    if (mode() != 0 && manager->drivingReleased_) {
+    if (mode() != 0 && manager->drivingEnded_) {
         DriveInput idle;
         idle.steerStep = mode() == 1 ? kSimpleSteerStep : kTouchSteerStep;
         return idle;
