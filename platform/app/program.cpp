@@ -54,9 +54,10 @@ std::filesystem::path shippedContent(const char* argv0) {
     return MARROWVALE_CONTENT_DIR;
 }
 
+// Line by line, so a crash keeps the lines before it and a reader of the pipe sees each as it comes.
 void echoToStdout(LogLevel level, const std::string& line) {
     const char* prefix = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
-    std::cout << prefix << line << "\n";
+    std::cout << prefix << line << std::endl;
 }
 
 Json prefValue(const std::string& key) {
@@ -324,7 +325,7 @@ int runProgram(int argc, char** argv, const std::function<void()>& registerGame)
     if (o.memoryMB) engine.device().setMemoryMB(*o.memoryMB);
     // A script plays simulated frames of 1/60 s, so it runs headless wherever it is started.
     bool headless = o.headless || o.script || (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY"));
-    if (headless) engine.log().echo = echoToStdout;
+    engine.log().echo = echoToStdout;  // a terminal shows the log, as a device's log would
     try {
         SceneManager::of(engine).loadNow(o.scene);
     } catch (const std::exception& e) {

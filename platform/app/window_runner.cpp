@@ -294,6 +294,8 @@ int runWindowed(Engine& engine, const WindowOptions& options, const WindowLoop& 
         const float dt = static_cast<float>(static_cast<double>(now - last) / freq);
         last = now;
         engine.runFrame(std::min(dt, 0.25f));
+        // How long a start takes to show something is timed from outside by this line.
+        if (played == 0) engine.log().write(LogLevel::Info, "window: first frame shown");
         if (period > Clock::duration::zero()) {
             // A frame late by more than a period starts the pace afresh rather than racing to catch up.
             nextFrame = std::max(nextFrame + period, Clock::now() - period);

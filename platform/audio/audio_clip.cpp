@@ -1,5 +1,6 @@
 #include "platform/audio/audio_clip.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +34,22 @@ bool parseFloat(const std::string& s, float& out) {
 
 }  // namespace
 
-AudioClip::AudioClip(std::vector<float> samples, int channels, int sampleRate)
+namespace {
+
+std::vector<std::int16_t> toPcm16(const std::vector<float>& samples) {
+    std::vector<std::int16_t> pcm(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        pcm[i] = static_cast<std::int16_t>(
+            std::lround(std::clamp(samples[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));
+    return pcm;
+}
+
+}  // namespace
+
+AudioClip::AudioClip(const std::vector<float>& samples, int channels, int sampleRate)
+    : AudioClip(toPcm16(samples), channels, sampleRate) {}
+
+AudioClip::AudioClip(std::vector<std::int16_t> samples, int channels, int sampleRate)
     : samples_(std::move(samples)), channels_(channels), sampleRate_(sampleRate) {
     if (channels_ != 1 && channels_ != 2)
         throw AssetError("a clip has 1 or 2 channels, not " + std::to_string(channels));
@@ -45,12 +61,12 @@ std::shared_ptr<AudioClip> AudioClip::tone(float frequency, float seconds, int s
     if (!(seconds >= 0) || !(frequency >= 0) || sampleRate <= 0)
         throw AssetError("a tone needs a frequency and length of zero or more and a positive sample rate");
     auto n = static_cast<size_t>(std::lround(static_cast<double>(seconds) * sampleRate));
-    std::vector<float> s(n);
+    std::vector<std::int16_t> s(n);
     const double fade = 0.005 * sampleRate;
     for (size_t i = 0; i < n; ++i) {
         double env = std::min({1.0, (static_cast<double>(i) + 1) / fade, static_cast<double>(n - i) / fade});
-        s[i] = static_cast<float>(
-            0.5 * env * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate));
+        s[i] = static_cast<std::int16_t>(std::lround(
+            16384 * env * std::sin(2 * std::numbers::pi * frequency * static_cast<double>(i) / sampleRate)));
     }
     return std::make_shared<AudioClip>(std::move(s), 1, sampleRate);
 }
@@ -105,13 +121,10 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<std::uint8_t>& b
         } else if (name == "data") {
             if (!haveFormat) wavError(source, "the data chunk comes before the format chunk");
             size_t frames = size / static_cast<size_t>(blockAlign);  // a partial last frame is dropped
-            std::vector<float> s(frames * static_cast<size_t>(channels));
-            for (size_t i = 0; i < s.size(); ++i) {
-                if (bits == 8)
-                    s[i] = (static_cast<float>(p[i]) - 128.0f) / 128.0f;
-                else
-                    s[i] = static_cast<float>(static_cast<std::int16_t>(u16(p + 2 * i))) / 32768.0f;
-            }
+            std::vector<std::int16_t> s(frames * static_cast<size_t>(channels));
+            for (size_t i = 0; i < s.size(); ++i)
+                s[i] = bits == 8 ? static_cast<std::int16_t>((p[i] - 128) * 256)
+                                 : static_cast<std::int16_t>(u16(p + 2 * i));
             return std::make_shared<AudioClip>(std::move(s), channels, rate);
         }
         pos = body + size + (size & 1);  // chunks are padded to even sizes
@@ -131,8 +144,7 @@ std::shared_ptr<AudioClip> AudioClip::fromOgg(const std::vector<std::uint8_t>& b
     if (channels != 1 && channels != 2)
         throw AssetError(source + ": " + std::to_string(channels) +
                          " channels are not supported; use mono or stereo");
-    std::vector<float> s(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    std::vector<std::int16_t> s(pcm, pcm + static_cast<size_t>(frames) * static_cast<size_t>(channels));
     return std::make_shared<AudioClip>(std::move(s), channels, rate);
 }
 

@@ -16,8 +16,10 @@ class AudioClip : public Asset {
   public:
     static constexpr const char* kKind = "clip";
 
-    // Interleaved samples in [-1, 1]; `channels` is 1 or 2.
-    AudioClip(std::vector<float> samples, int channels, int sampleRate);
+    // Interleaved samples in [-1, 1] (kept as 16 bits, the files' own depth, at half the memory of floats);
+    // `channels` is 1 or 2.
+    AudioClip(const std::vector<float>& samples, int channels, int sampleRate);
+    AudioClip(std::vector<std::int16_t> samples, int channels, int sampleRate);
 
     // A sine tone at half of full scale, faded in and out over a few milliseconds so it does not click.
     static std::shared_ptr<AudioClip> tone(float frequency, float seconds, int sampleRate = 44100);
@@ -34,13 +36,12 @@ class AudioClip : public Asset {
     int sampleRate() const { return sampleRate_; }
     std::int64_t frames() const { return static_cast<std::int64_t>(samples_.size()) / channels_; }
     double length() const { return static_cast<double>(frames()) / sampleRate_; }
-    const std::vector<float>& samples() const { return samples_; }
     float sample(std::int64_t frame, int channel) const {
-        return samples_[static_cast<size_t>(frame * channels_ + channel)];
+        return static_cast<float>(samples_[static_cast<size_t>(frame * channels_ + channel)]) / 32768.0f;
     }
 
   private:
-    std::vector<float> samples_;
+    std::vector<std::int16_t> samples_;
     int channels_;
     int sampleRate_;
 };

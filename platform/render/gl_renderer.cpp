@@ -289,14 +289,14 @@ void sortFarToNear(std::vector<float>& data, const Vec3& eye) {
 }  // namespace
 
 GlRenderer::GlRenderer() {
+    const char* raster = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    softwareRaster_ = raster && (std::strstr(raster, "llvmpipe") || std::strstr(raster, "softpipe"));
     litProgram_ = program(kLitVertex, kLitFragment);
     litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
-    depthProgram_ = program(kLitVertex, kDepthFragment);
-    depthSkinnedProgram_ = program(kLitVertex, kDepthFragment, "#define SKINNED\n");
-    skyProgram_ = program(kSkyVertex, kSkyFragment);
+    // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs are built when
+    // first drawn with, so a start compiles only what its first frame shows.
     glGenVertexArrays(1, &skyVao_);
     uiProgram_ = program(kUiVertex, kUiFragment);
-    particleProgram_ = program(kParticleVertex, kParticleFragment);
     glGenBuffers(1, &instanceVbo_);
 
     glGenVertexArrays(1, &uiVao_);
@@ -337,7 +337,7 @@ GlRenderer::~GlRenderer() {
         if (t.depth) glDeleteRenderbuffers(1, &t.depth);
         t = {};
     };
-    dropTarget(frame_);
+    if (frame_.fbo) dropTarget(frame_);
     for (auto& [n, t] : renderTextures_) dropTarget(t);
     for (auto& [k, m] : meshes_) dropBuffers(m);
     for (auto& [n, t] : textures_)
@@ -388,9 +388,18 @@ GlRenderer::RenderTarget& GlRenderer::target(RenderTarget& t, int width, int hei
     return t;
 }
 
-void GlRenderer::beginFrame(int width, int height) {
+void GlRenderer::beginFrame(int width, int height, bool intoWindow) {
     dropUnusedMeshes();
-    target(frame_, width, height);
+    if (intoWindow) {
+        if (frame_.fbo) {
+            glDeleteFramebuffers(1, &frame_.fbo);
+            glDeleteTextures(1, &frame_.color);
+            glDeleteRenderbuffers(1, &frame_.depth);
+        }
+        frame_ = {0, 0, 0, std::max(width, 1), std::max(height, 1)};
+    } else {
+        target(frame_, width, height);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glViewport(0, 0, frame_.width, frame_.height);
     glDisable(GL_SCISSOR_TEST);
@@ -399,13 +408,45 @@ void GlRenderer::beginFrame(int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+namespace {
+
+// The next level of a mip chain: each texel the mean of the two by two it covers (one row or column at an odd
+// edge folds into its neighbour's mean). Done here rather than by glGenerateMipmap, which on the software
+// renderer compiles a blit shader on first use: a tenth of a second of a cold start.
+std::vector<uint8_t> halved(const uint8_t* rgba, int w, int h, int& outW, int& outH) {
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<uint8_t> out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            auto texel = [&](int tx, int ty, size_t c) {
+                return static_cast<int>(rgba[static_cast<size_t>(ty * w + tx) * 4 + c]);
+            };
+            for (size_t c = 0; c < 4; ++c)
+                out[static_cast<size_t>(y * outW + x) * 4 + c] = static_cast<uint8_t>(
+                    (texel(x0, y0, c) + texel(x1, y0, c) + texel(x0, y1, c) + texel(x1, y1, c) + 2) / 4);
+        }
+    return out;
+}
+
+}  // namespace
+
 unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
     unsigned id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    std::vector<uint8_t> level;
+    for (int lod = 1; w > 1 || h > 1; ++lod) {
+        int nw = 0, nh = 0;
+        level = halved(lod == 1 ? rgba : level.data(), w, h, nw, nh);
+        glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+        w = nw;
+        h = nh;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -442,21 +483,39 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao && g.source.lock() == mesh) return g;
     if (g.vao) dropBuffers(g);
     g.source = mesh;
+    // Compact on the GPU side, where a software renderer keeps it in our memory: 28 bytes a vertex instead of
+    // 48 (normals in 10 bits a component, colours in 8), and 16 more for a skin (joints and weights in 16).
     const bool skinned = mesh->skinned();
-    const int floats = skinned ? 20 : 12;
-    std::vector<float> verts;
-    verts.reserve(mesh->positions.size() * static_cast<size_t>(floats));
+    const size_t stride = skinned ? 44 : 28;
+    std::vector<uint8_t> verts(mesh->positions.size() * stride);
+    auto unorm = [](float v, float scale) { return std::lround(std::clamp(v, 0.0f, 1.0f) * scale); };
+    auto snorm10 = [](float v) {
+        return static_cast<uint32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FFu;
+    };
     for (size_t i = 0; i < mesh->positions.size(); ++i) {
-        const Vec3& p = mesh->positions[i];
-        Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
-        Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
-        verts.insert(verts.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y, c.r, c.g, c.b, c.a});
+        uint8_t* out = &verts[i * stride];
+        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
+        const Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
+        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        const uint32_t normal = snorm10(n.x) | snorm10(n.y) << 10 | snorm10(n.z) << 20;
+        const uint8_t rgba[4] = {static_cast<uint8_t>(unorm(c.r, 255)), static_cast<uint8_t>(unorm(c.g, 255)),
+                                 static_cast<uint8_t>(unorm(c.b, 255)),
+                                 static_cast<uint8_t>(unorm(c.a, 255))};
+        std::memcpy(out, &mesh->positions[i], 12);
+        std::memcpy(out + 12, &normal, 4);
+        std::memcpy(out + 16, &t, 8);
+        std::memcpy(out + 24, rgba, 4);
         if (skinned) {
-            const auto& j = mesh->joints[i];
             const Vec4& w = mesh->weights[i];
-            verts.insert(verts.end(), {static_cast<float>(j.x), static_cast<float>(j.y),
-                                       static_cast<float>(j.z), static_cast<float>(j.w), w.x, w.y, w.z, w.w});
+            const uint16_t skin[8] = {mesh->joints[i].x,
+                                      mesh->joints[i].y,
+                                      mesh->joints[i].z,
+                                      mesh->joints[i].w,
+                                      static_cast<uint16_t>(unorm(w.x, 65535)),
+                                      static_cast<uint16_t>(unorm(w.y, 65535)),
+                                      static_cast<uint16_t>(unorm(w.z, 65535)),
+                                      static_cast<uint16_t>(unorm(w.w, 65535))};
+            std::memcpy(out + 28, skin, 16);
         }
     }
     glGenVertexArrays(1, &g.vao);
@@ -464,21 +523,19 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     glGenBuffers(1, &g.ibo);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(float)), verts.data(),
-                 GL_STATIC_DRAW);
-    const GLsizei stride = floats * static_cast<GLsizei>(sizeof(float));
-    auto attrib = [&](GLuint loc, int size, int offsetFloats) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size()), verts.data(), GL_STATIC_DRAW);
+    auto attrib = [&](GLuint loc, int size, GLenum type, bool normalized, size_t offset) {
         glEnableVertexAttribArray(loc);
-        glVertexAttribPointer(loc, size, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(offsetFloats * 4)));
+        glVertexAttribPointer(loc, size, type, normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<void*>(offset));
     };
-    attrib(0, 3, 0);
-    attrib(1, 3, 3);
-    attrib(2, 2, 6);
-    attrib(kColorAttrib, 4, 8);
+    attrib(0, 3, GL_FLOAT, false, 0);
+    attrib(1, 4, GL_INT_2_10_10_10_REV, true, 12);
+    attrib(2, 2, GL_FLOAT, false, 16);
+    attrib(kColorAttrib, 4, GL_UNSIGNED_BYTE, true, 24);
     if (skinned) {
-        attrib(10, 4, 12);
-        attrib(11, 4, 16);
+        attrib(10, 4, GL_UNSIGNED_SHORT, false, 28);
+        attrib(11, 4, GL_UNSIGNED_SHORT, true, 36);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
@@ -611,13 +668,14 @@ void GlRenderer::uploadBones() {
 void GlRenderer::drawBatches(bool blended, bool depthOnly, const Vec3& eye, const Mat4& viewProj,
                              bool instancing, RenderStats& stats) {
     for (int skinned = 0; skinned < 2; ++skinned) {
-        const unsigned prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
-                                        : (skinned ? litSkinnedProgram_ : litProgram_);
+        unsigned& prog = depthOnly ? (skinned ? depthSkinnedProgram_ : depthProgram_)
+                                   : (skinned ? litSkinnedProgram_ : litProgram_);
         bool bound = false;
         for (auto& [key, data] : batches_) {
             if (data.empty() || std::get<2>(key) != blended || std::get<0>(key)->skinned() != (skinned != 0))
                 continue;
             if (!bound) {
+                if (!prog) prog = program(kLitVertex, kDepthFragment, skinned ? "#define SKINNED\n" : "");
                 glUseProgram(prog);
                 glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
                 glUniform1i(uniform(prog, "uBones"), 2);
@@ -717,6 +775,7 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
 }
 
 void GlRenderer::drawSky(const Mat4& viewProj, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor) {
+    if (!skyProgram_) skyProgram_ = program(kSkyVertex, kSkyFragment);
     glUseProgram(skyProgram_);
     const Mat4 inv = glm::inverse(viewProj);
     glUniformMatrix4fv(uniform(skyProgram_, "uInverseViewProj"), 1, GL_FALSE, &inv[0][0]);
@@ -885,6 +944,7 @@ void GlRenderer::drawParticles(const Camera& cam, const Mat4& viewProj, RenderSt
         billboard(l->transform().position(), l->range, c);
     }
     if (particleVerts_.empty()) return;
+    if (!particleProgram_) particleProgram_ = program(kParticleVertex, kParticleFragment);
     glUseProgram(particleProgram_);
     glUniformMatrix4fv(uniform(particleProgram_, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
     glEnable(GL_BLEND);
@@ -1160,18 +1220,10 @@ void GlRenderer::drawUi(const std::vector<UiDrawItem>& items, RenderStats& stats
     glBindVertexArray(0);
 }
 
-void GlRenderer::showFrame() {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, frame_.width, frame_.height, 0, 0, frame_.width, frame_.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 std::vector<uint8_t> GlRenderer::readFrame(int& width, int& height) {
     width = frame_.width;
     height = frame_.height;
-    if (!frame_.fbo) return {};
+    if (width <= 0 || height <= 0) return {};
     std::vector<uint8_t> px(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -1187,6 +1239,10 @@ std::vector<uint8_t> GlRenderer::readFrame(int& width, int& height) {
         std::memcpy(b, tmp.data(), row);
     }
     return px;
+}
+
+void GlRenderer::settleTexturePasses() {
+    if (softwareRaster_) glFinish();
 }
 
 void GlRenderer::finish() { glFinish(); }

@@ -78,12 +78,18 @@ void RenderSystem::drawScene() {
         width = window_->width();
         height = window_->height();
     }
-    gl_->beginFrame(width, height);
+    gl_->beginFrame(width, height, window_ != nullptr);
     // Cameras that feed textures first, so screen cameras and the UI see this frame's pictures.
     auto cams = Camera::allEnabled();
-    for (bool toTexture : {true, false})
-        for (Camera* c : cams)
-            if (c->targetTexture.empty() != toTexture) gl_->drawCamera(*c, instancing, stats_);
+    bool fedTextures = false;
+    for (Camera* c : cams)
+        if (!c->targetTexture.empty()) {
+            gl_->drawCamera(*c, instancing, stats_);
+            fedTextures = true;
+        }
+    if (fedTextures) gl_->settleTexturePasses();
+    for (Camera* c : cams)
+        if (c->targetTexture.empty()) gl_->drawCamera(*c, instancing, stats_);
 }
 
 void RenderSystem::drawUi() {
@@ -100,7 +106,6 @@ void RenderSystem::render() {
 void RenderSystem::present() {
     if (!window_ || !gl_) return;
     drawUi();
-    gl_->showFrame();
     stats_.renderCpuMs =
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - drawStart_).count();
     window_->swap();

@@ -44,12 +44,13 @@ class RenderSystem : public EngineSystem {
     // Frees every GPU object while the context still lives (the window is closing).
     void releaseGpu();
 
-    // Draws the current state now (scene, UI, and the last frame's onGui overlay) into the frame image;
-    // creates an offscreen context when there is none. False when no context can be made.
+    // Draws the current state now (scene, UI, and the last frame's onGui overlay) into the frame: the
+    // window's back buffer, or an image of ours headless; creates an offscreen context when there is none.
+    // False when no context can be made.
     bool drawNow();
-    // RGBA rows from the top of the last frame image; empty when nothing was drawn yet.
+    // RGBA rows from the top of the frame drawn last (a window's only until it is shown); empty when nothing
+    // was drawn yet.
     std::vector<uint8_t> readPixels(int& width, int& height);
-    bool hasFrame() const { return frameReady_; }
 
     const RenderStats& stats() const { return stats_; }
 

@@ -195,8 +195,8 @@ void setScreenResolution(int width, int height, bool fullScreen) {
 
 bool takeScreenshot(Engine& engine, const std::filesystem::path& file) {
     auto& rs = engine.requireSystem<RenderSystem>();
-    // A window shows finished frames; a headless run draws the present state on demand.
-    if ((!rs.window() || !rs.hasFrame()) && !rs.drawNow()) {
+    // The present state drawn now: a window's last frame is gone from its back buffer once shown.
+    if (!rs.drawNow()) {
         engine.log().write(LogLevel::Error, "screenshot " + file.string() + " failed: no rendering context");
         return false;
     }

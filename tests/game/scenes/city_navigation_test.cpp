@@ -1,5 +1,6 @@
-// The city's walkable surface ships with the content: loading the city builds no tile, and walkers find the
-// pavements and parks but never the inside of a building; they keep off the roads but for the crossings.
+// The walkable surfaces of the city and the interiors ship with the content: loading one builds no tile; in
+// the city walkers find the pavements and parks but never the inside of a building, and keep off the roads
+// but for the crossings.
 #include <gtest/gtest.h>
 
 #include "platform/nav/nav_system.h"
@@ -54,6 +55,18 @@ float length(const std::vector<Vec3>& path) {
     float l = 0;
     for (size_t i = 1; i < path.size(); ++i) l += distance(path[i - 1], path[i]);
     return l;
+}
+
+TEST_F(CityNavigation, TheInteriorsSurfacesShipToo) {
+    for (const char* scene : {"ToGarage", "ToHome", "ToPolice", "ToExam"}) {
+        NavSystem::clearMemoryCache();
+        load(scene);
+        frames(2);
+        auto& nav = engine().requireSystem<NavSystem>();
+        ASSERT_TRUE(nav.hasSurface()) << scene;
+        const NavBuildStats& st = nav.lastBuild();
+        EXPECT_EQ(st.built, 0) << scene << ": content/navcache is stale: run tools/bake_navigation.sh";
+    }
 }
 
 TEST_F(CityNavigation, WalkersKeepToPavementsAndCrossAtCrossings) {

@@ -23,6 +23,16 @@
 #include "platform/ui/ui_system.h"
 #include "tests/support/engine_fixture.h"
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 using namespace platform;
 
 namespace {
@@ -78,6 +88,7 @@ SDL_Event key(Uint32 type, SDL_Keycode k) {
 TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
     auto& cam = engine().createObject("Cam").addComponent<Camera>();
     cam.object().tag = "MainCamera";
+    cam.backgroundColor = {0, 0, 1, 1};
     auto& canvasObj = engine().createObject("Canvas");
     canvasObj.addComponent<Canvas>().scaleMode = Canvas::ScaleMode::ConstantPixelSize;
     auto& b = engine().createObject("Buy", &canvasObj.transform());
@@ -123,7 +134,19 @@ TEST_F(WindowRun, EventsReachInputAndUiAndTheLoopQuitsCleanly) {
     EXPECT_TRUE(sawPageUp);
     EXPECT_EQ(engine().device().screenWidth(), 640);
     EXPECT_EQ(engine().device().screenHeight(), 360);
-    EXPECT_TRUE(std::filesystem::exists(out.path() / "window.png"));
+    // The picture is the window's frame at its new size: the blue view with the white button.
+    int w = 0, h = 0, n = 0;
+    unsigned char* shot = stbi_load((out.path() / "window.png").c_str(), &w, &h, &n, 3);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 360);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p = shot + (static_cast<size_t>(y) * static_cast<size_t>(w) + x) * 3;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(pixel(200, 360 - 80), (std::vector<int>{255, 255, 255})) << "the button";
+    EXPECT_EQ(pixel(500, 100), (std::vector<int>{0, 0, 255})) << "the camera's background";
+    stbi_image_free(shot);
     EXPECT_GT(engine().requireSystem<RenderSystem>().stats().drawCalls, 0);
     EXPECT_EQ(engine().requireSystem<RenderSystem>().window(), nullptr)
         << "the window let go of the renderer";

@@ -20,6 +20,8 @@ using platform::AudioSystem;
 
 namespace {
 
+constexpr float kStep = 1.0f / 32768;  // a clip keeps 16-bit samples
+
 AssetRef<AudioClip> constant(std::vector<float> frame, int frames, int rate = 8000) {
     std::vector<float> s;
     for (int i = 0; i < frames; ++i) s.insert(s.end(), frame.begin(), frame.end());
@@ -221,19 +223,19 @@ TEST_F(AudioTest, MixerSumsSourcesUnderTheMasterVolume) {
     float out[8];
     audio().mix(out, 4, 2, 8000);
     for (int f = 0; f < 4; ++f) {
-        EXPECT_FLOAT_EQ(out[2 * f], 0.5f * (0.5f * 0.8f + 0.2f * 0.5f));
-        EXPECT_FLOAT_EQ(out[2 * f + 1], 0.5f * (0.5f * 0.8f - 0.4f * 0.5f));
+        EXPECT_NEAR(out[2 * f], 0.5f * (0.5f * 0.8f + 0.2f * 0.5f), kStep);
+        EXPECT_NEAR(out[2 * f + 1], 0.5f * (0.5f * 0.8f - 0.4f * 0.5f), kStep);
     }
     float monoOut[2];
     audio().mix(monoOut, 2, 1, 8000);  // stereo clips fold to their mean on a mono device
-    EXPECT_FLOAT_EQ(monoOut[0], 0.5f * (0.5f * 0.8f + 0.5f * 0.5f * (0.2f - 0.4f)));
+    EXPECT_NEAR(monoOut[0], 0.5f * (0.5f * 0.8f + 0.5f * 0.5f * (0.2f - 0.4f)), kStep);
     EXPECT_NEAR(muted.time(), 6.0 / 8000, 1e-9);  // muted still advanced
 
     // Pausing silences a source and holds its place.
     a.pause();
     double held = a.time();
     audio().mix(out, 4, 2, 8000);
-    EXPECT_FLOAT_EQ(out[0], 0.5f * 0.2f * 0.5f);
+    EXPECT_NEAR(out[0], 0.5f * 0.2f * 0.5f, kStep);
     EXPECT_EQ(a.time(), held);
     EXPECT_FALSE(a.isPlaying());
     EXPECT_TRUE(a.isPaused());
@@ -248,7 +250,7 @@ TEST_F(AudioTest, MixerResamplesByPitchAndRateAndLoops) {
     // Clip at 4 kHz, device at 8 kHz, pitch 2: one clip frame per output frame.
     float out[12];
     audio().mix(out, 12, 1, 8000);
-    for (int i = 0; i < 10; ++i) EXPECT_NEAR(out[i], i / 1000.0f, 1e-6) << i;
+    for (int i = 0; i < 10; ++i) EXPECT_NEAR(out[i], i / 1000.0f, kStep) << i;
     EXPECT_EQ(out[10], 0.0f);  // the clip ended
     EXPECT_FALSE(s.isPlaying());
 
@@ -256,16 +258,16 @@ TEST_F(AudioTest, MixerResamplesByPitchAndRateAndLoops) {
     s.loop = true;
     s.play();
     audio().mix(out, 12, 1, 4000);
-    EXPECT_NEAR(out[1], 0.001f, 1e-6);
-    EXPECT_NEAR(out[9], 0.009f, 1e-6);
-    EXPECT_NEAR(out[10], 0.0f, 1e-6);  // wrapped to the start
-    EXPECT_NEAR(out[11], 0.001f, 1e-6);
+    EXPECT_NEAR(out[1], 0.001f, kStep);
+    EXPECT_NEAR(out[9], 0.009f, kStep);
+    EXPECT_NEAR(out[10], 0.0f, kStep);  // wrapped to the start
+    EXPECT_NEAR(out[11], 0.001f, kStep);
     // Half speed interpolates between neighbours.
     s.pitch = 0.5f;
     frames(1, 0);  // the frame start picks up the changed pitch
     s.play();
     audio().mix(out, 3, 1, 4000);
-    EXPECT_NEAR(out[1], 0.0005f, 1e-6);
+    EXPECT_NEAR(out[1], 0.0005f, kStep);
     EXPECT_TRUE(s.isPlaying());
 }
 

@@ -270,6 +270,27 @@ TEST_F(RenderImage, TexturesRenderTexturesTextAndScreenshots) {
     EXPECT_TRUE(engine().log().contains("screenshot: "));
 }
 
+TEST_F(RenderImage, AFarTextureShowsTheMeanOfItsTexels) {
+    // Red and blue squares of 2 x 2 texels, so far away that a pixel covers many: the mip chain's purple
+    // (black if the chain were incomplete, red or blue if the full image were sampled).
+    testing_support::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "textures");
+    std::vector<unsigned char> checker(64 * 64 * 3, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            checker[static_cast<size_t>(y * 64 + x) * 3 + ((x / 2 + y / 2) % 2 ? 2 : 0)] = 255;
+    stbi_write_png((dir.path() / "textures/checker.png").c_str(), 64, 64, 3, checker.data(), 64 * 3);
+    content().addRoot(dir.path());
+    Camera& cam = camera({0, 0, -3});
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    MeshRenderer& far = cube({0, 0, 30}, Color::white());
+    far.material().texture = "checker";
+    draw();
+    for (float dx : {-0.2f, 0.0f, 0.2f})
+        for (float dy : {-0.2f, 0.0f, 0.2f})
+            expectNear(atWorld(cam, {dx, dy, 29.5f}), {0.5f, 0, 0.5f}, "the far face", 26);
+}
+
 TEST_F(RenderImage, SkinnedModelIsBentByItsBonesOnTheGpu) {
     testing_support::TempDir dir;
     testing_support::writeArmModel(dir.path());
