@@ -2,6 +2,7 @@
 
 #include "game/ambient/ambient_motion.h"
 #include "game/services/ad.h"
+#include "game/vehicles/game_control.h"
 #include "platform/animation/animator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
@@ -100,6 +101,7 @@ void FitnessRun::run() {
     show(button2.get(), true);
     show(button1.get(), false);
     if (Joystick) Joystick->setEnabled(false);
+    GameControl::showWalkJoystick(false);
     if (speed) speed->scrollSpeed_Y = kBeltSpeed;
     show(gem.get(), true);
 }
@@ -108,6 +110,7 @@ void FitnessRun::stop() {
     setParameter("Run", false);
     show(button2.get(), false);
     if (Joystick) Joystick->setEnabled(true);
+    GameControl::showWalkJoystick(true);
     if (speed) speed->scrollSpeed_Y = 0;
     show(gem.get(), false);
 }

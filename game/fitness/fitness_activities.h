@@ -61,7 +61,8 @@ class FitnessWalk : public FitnessActivity {
     platform::SceneObject* stopButton() override { return button2.get(); }
 };
 
-// Running on the treadmill kills the movement joystick and scrolls the belt under the feet.
+// Running on the treadmill kills the movement joystick, takes it off the screen and scrolls the belt under
+// the feet.
 class FitnessRun : public FitnessActivity {
   public:
     platform::Ref<platform::SceneObject> button2;

@@ -3,6 +3,7 @@
 #include "game/player/player_camera.h"
 #include "game/player/third_person_character.h"
 #include "game/police/ai_vehicle.h"
+#include "game/vehicles/game_control.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/physics/collider.h"
@@ -45,6 +46,8 @@ void GymStation::onTriggerExit(platform::Collider& other) {
 }
 
 void GymStation::setWalking(bool on) {
+    // The joystick goes with the walking: a control that moves nothing would only sit over the exercise.
+    GameControl::showWalkJoystick(on);
     if (!player) return;
     if (auto* control = player->getComponent<ThirdPersonUserControl>()) control->setEnabled(on);
 }

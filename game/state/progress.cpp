@@ -24,7 +24,10 @@ void Progress::describe(platform::TypeBuilder<Progress>& b) {
 }
 
 void Progress::start() {
-    switch (model().facts().lvl) {
+    const Facts& f = model().facts();
+    // A licence held is past the exam goal, whatever level was stored beside it: announce the next goal.
+    const int lvl = f.lvl == 0 && f.testdriving == 1 ? 1 : f.lvl;
+    switch (lvl) {
         case 0:
             setActive(exam_panel, true);
             invoke("Lvl0", 12.0f);

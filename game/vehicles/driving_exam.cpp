@@ -36,12 +36,8 @@ void TestDriveControl::setPedalsTouchable(bool on) {
     if (brakepedal) brakepedal->raycastTarget = on;
 }
 
-void TestDriveControl::releaseTouchInputs() {
-    if (GameControl* hub = GameControl::manager.get()) {
-        hub->VehicleAccelForward(0);
-        hub->VehicleAccelBack(0);
-        hub->VehicleSteer(0);
-    }
+void TestDriveControl::endDriving() {
+    if (GameControl* hub = GameControl::manager.get()) hub->EndDriving();
 }
 
 void TestDriveControl::start() {
@@ -68,7 +64,7 @@ void TestDriveControl::vehicleEntered() {
             invoke("Reset_ind", kGrace);
         }
         if (!ind && mistake == kMaxMistakes) {
-            releaseTouchInputs();
+            endDriving();
             show(maincanvas, false);
             show(testmistake, true);
             ind = true;
@@ -79,9 +75,10 @@ void TestDriveControl::vehicleEntered() {
 }
 
 void TestDriveControl::pass() {
-    // The pedals go with the canvas: a finger on them when it hides would never be lifted off them, and the
-    // car would run on behind the success panel.
-    releaseTouchInputs();
+    // The pedals go with the canvas, and the keys with them: a finger on a hidden pedal would never be
+    // lifted, and a key held would drive the car on behind the success panel and off the ground. The car
+    // rolls to rest in the run-out past the finish.
+    endDriving();
     show(maincanvas, false);
     show(testfinish, true);
     raiseLevel();

@@ -43,7 +43,7 @@ class TestDriveControl : public platform::Component {
 
   private:
     void setPedalsTouchable(bool on);
-    void releaseTouchInputs();
+    void endDriving();
     void pass();
     void raiseLevel();
 };

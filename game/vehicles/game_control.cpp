@@ -63,6 +63,11 @@ void GameControl::GetOutVehicle2() {
     if (drivingTimer == 0) driving = false;
 }
 
+void GameControl::EndDriving() {
+    accelFwd = accelBack = steerAmount = 0;
+    drivingEnded_ = true;
+}
+
 void GameControl::CameraSwitch() {
     if (vehicleCamera) vehicleCamera->nextView();
 }
@@ -78,6 +83,11 @@ int GameControl::mode() {
 }
 
 std::optional<DriveInput> GameControl::driveInput() {
+    if (mode() != 0 && manager->drivingEnded_) {
+        DriveInput idle;
+        idle.steerStep = mode() == 1 ? kSimpleSteerStep : kTouchSteerStep;
+        return idle;
+    }
     switch (mode()) {
         case 1: {
             platform::Input& in = platform::input();

@@ -32,6 +32,8 @@ enum class ControlMode { simple = 1, touch = 2 };
 //     touch: takes jump and clears it (or the button "Jump" pressed this frame). The project binds the
 //     walking keys to the joystick axes too, so the keyboard walks in touch mode as well.
 //   - City camera rigs: lookInput(). simple: axes "Mouse X" and "Mouse Y". touch: "Camera X" and "Camera Y".
+// Once the hub's EndDriving() is called, driveInput() holds nothing for the rest of the scene: no pedal,
+// steering back to the centre, no brake or boost, whatever the keys or the on-screen controls do.
 // With no hub in the scene, or a mode that is neither 1 nor 2, every call answers nothing (std::nullopt,
 // false, or a request with neither flag): the reader takes no new input and keeps its previous values. A car
 // or bike that is empty, or driven by the traffic AI, does not ask at all.
@@ -94,6 +96,8 @@ class GameControl : public platform::Component {
     void GetInVehicle2();
     void GetOutVehicle2();
     void Jumping() { jump = true; }
+    // Ends the player's driving for good in this scene: the car rolls out whatever is still held.
+    void EndDriving();
     void CameraSwitch();
     void Testpaneloff();
 
@@ -118,6 +122,7 @@ class GameControl : public platform::Component {
   private:
     void placeWalkJoystick();
     bool walkJoystickWanted_ = true;
+    bool drivingEnded_ = false;
 };
 
 }  // namespace game

@@ -2,8 +2,10 @@
 // banner advertisement's strip free of controls, and the city's panels that open during play on top.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "platform/core/content.h"
 #include "platform/services/services.h"
@@ -184,34 +186,66 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << all;
 }
 
-// A mission offer opens at the centre over the street view: no other control of the HUD reaches into it on
-// any screen shape, where a thumb meant for the offer would press that instead, or the control would hide its
-// text.
-TEST_F(HudTest, NoControlReachesIntoAMissionOffer) {
+// A mission offer opens at the centre over the street view, the phone's page under the top row: no other
+// control of the HUD reaches into either on any screen shape, where a thumb meant for the panel would press
+// that instead, or the control would hide its text; and each lies whole on the screen.
+TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     load("City");
     frames(2);
-    SceneObject* offer = engine().find("Canvas/Offer10", true);
-    ASSERT_TRUE(offer);
-    offer->setActive(true);
     const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
-    for (Vec2 size : screens) {
-        engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
-        frames(2);
-        const Rect panel = screenRectOf(*offer);
-        for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
-            if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
-            bool own = false;
-            for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
-                own = x == offer;
-            if (!own && overlap(panel, screenRectOf(control->object())))
-                faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
-                                 pathOf(control->object()));
+    for (const char* path : {"Canvas/Offer10", "Canvas/PhonePage"}) {
+        SceneObject* opened = engine().find(path, true);
+        ASSERT_TRUE(opened) << path;
+        opened->setActive(true);
+        for (Vec2 size : screens) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            const std::string at =
+                std::string(path) + " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+            const Rect panel = screenRectOf(*opened);
+            // Half a pixel of rounding is still on the screen.
+            if (panel.x < -0.5f || panel.y < -0.5f || panel.max().x > size.x + 0.5f ||
+                panel.max().y > size.y + 0.5f)
+                faults.push_back(at + ": off the screen");
+            for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
+                if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
+                bool own = false;
+                for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
+                    own = x == opened;
+                if (!own && overlap(panel, screenRectOf(control->object())))
+                    faults.push_back(at + ": " + pathOf(control->object()));
+            }
         }
+        opened->setActive(false);
     }
     std::string all;
     for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in the offer:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << all;
+}
+
+// Buttons on the screen at once read apart: two with one label would leave the player guessing which does
+// what. By the horse its get-on button joins the city's HUD, beside the map's button that finds the horse.
+TEST_F(HudTest, ButtonsShownTogetherHaveTheirOwnLabels) {
+    load("City");
+    frames(2);
+    engine().find("Canvas/HorseSit", true)->setActive(true);
+    frames(1);
+    std::map<std::string, std::vector<std::string>> byLabel;
+    for (Button* button : engine().findObjectsOfType<Button>()) {
+        if (!button->isActiveAndEnabled()) continue;
+        // "Horse" and "HORSE" read as one word.
+        if (const Text* label = button->object().getComponentInChildren<Text>()) {
+            std::string word = label->text;
+            for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            byLabel[word].push_back(pathOf(button->object()));
+        }
+    }
+    std::string all;
+    for (auto& [label, paths] : byLabel)
+        if (paths.size() > 1)
+            for (auto& path : paths) all += "\n  \"" + label + "\": " + path;
+    EXPECT_TRUE(all.empty()) << "labels shared:" << all;
 }
 
 // The chase view frames the car in the middle of the lower half of the screen; the dashboard keeps out of

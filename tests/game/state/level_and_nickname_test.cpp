@@ -15,8 +15,9 @@ namespace {
 
 class ProgressTest : public game_testing::GameTest {
   protected:
-    void city(int lvl) {
+    void city(int lvl, int licence = 0) {
         prefs().setInt("lvl", lvl);
+        prefs().setInt("testdriving", licence);
         scene("Hud", R"(
             {"name": "Store", "components": [{"type": "Save"}]},
             {"id": "exam", "name": "HudExam"}, {"id": "home", "name": "HudHome", "active": false,
@@ -51,6 +52,14 @@ TEST_F(ProgressTest, EachLevelAnnouncesItsGoalAndSwitchesTheMarkersLater) {
     EXPECT_TRUE(nav.offScreen) << "the home marker points the way from off screen";
     EXPECT_TRUE(nav.ignoreRadius);
     EXPECT_TRUE(nav.showDistance);
+
+    // A licence stored beside level 0 has passed the exam: the goal is the home, not the exam again.
+    city(0, 1);
+    EXPECT_FALSE(active("ExamPanel"));
+    EXPECT_TRUE(active("HomePanel"));
+    seconds(12.1f);
+    EXPECT_TRUE(active("HudHome"));
+    EXPECT_FALSE(active("HudExam"));
 }
 
 TEST_F(ProgressTest, LevelTwoOpensTheMissionsAfterSeventeenSecondsUnlessTheSceneEndsFirst) {
