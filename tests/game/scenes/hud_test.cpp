@@ -69,6 +69,19 @@ std::string pathOf(const SceneObject& o) {
     return p;
 }
 
+// One fault a line, for a failure's message.
+std::string lines(const std::vector<std::string>& faults) {
+    std::string all;
+    for (auto& f : faults) all += "\n  " + f;
+    return all;
+}
+
+bool within(const SceneObject* o, const SceneObject* panel) {
+    for (; o; o = o->parentObject())
+        if (o == panel) return true;
+    return false;
+}
+
 bool overlap(const Rect& a, const Rect& b) {
     const Rect i = a.intersect(b);
     return i.width > 0 && i.height > 0;
@@ -93,9 +106,7 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
         }
     }
     EXPECT_GT(checked, 50);
-    std::string all;
-    for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << lines(faults);
 }
 
 TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
@@ -135,9 +146,7 @@ TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
         }
     }
     EXPECT_GT(bannered, 0) << "no scene showed a banner";
-    std::string all;
-    for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls covered:" << lines(faults);
 }
 
 // The exam seats the player at the wheel from the first frame: nothing on its screen offers to get in, to get
@@ -174,16 +183,12 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
         frames(1);
         for (Transform* child : panel->transform().children()) {
             const SceneObject* top = ui().hitTest(screenRectOf(child->object()).center());
-            bool own = false;
-            for (const SceneObject* x = top; x && !own; x = x->parentObject()) own = x == panel;
-            if (!own)
+            if (!within(top, panel))
                 faults.push_back(pathOf(child->object()) + " under " + (top ? pathOf(*top) : "nothing"));
         }
         panel->setActive(false);
     }
-    std::string all;
-    for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " parts hidden:" << lines(faults);
 }
 
 // A mission offer opens at the centre over the street view, the phone's page under the top row: no other
@@ -210,18 +215,13 @@ TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
                 faults.push_back(at + ": off the screen");
             for (PointerReceiver* control : engine().findObjectsOfType<PointerReceiver>()) {
                 if (dynamic_cast<TouchPad*>(control) || !control->isActiveAndEnabled()) continue;
-                bool own = false;
-                for (const SceneObject* x = &control->object(); x && !own; x = x->parentObject())
-                    own = x == opened;
-                if (!own && overlap(panel, screenRectOf(control->object())))
+                if (!within(&control->object(), opened) && overlap(panel, screenRectOf(control->object())))
                     faults.push_back(at + ": " + pathOf(control->object()));
             }
         }
         opened->setActive(false);
     }
-    std::string all;
-    for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << lines(faults);
 }
 
 // Buttons on the screen at once read apart: two with one label would leave the player guessing which does
@@ -268,9 +268,7 @@ TEST_F(HudTest, TheDashboardLeavesTheChasedCarInView) {
                 faults.push_back(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) + ": " +
                                  pathOf(part->object()));
     }
-    std::string all;
-    for (auto& f : faults) all += "\n  " + f;
-    EXPECT_TRUE(faults.empty()) << faults.size() << " dashboard parts over the car:" << all;
+    EXPECT_TRUE(faults.empty()) << faults.size() << " dashboard parts over the car:" << lines(faults);
 }
 
 }  // namespace
