@@ -5,8 +5,6 @@
 // stands on.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 #include "bench/bench_support.h"
 #include "platform/render/render_components.h"
 #include "platform/render/render_system.h"
@@ -15,25 +13,11 @@ namespace {
 
 using namespace platform;
 
-struct ExitPoint {
-    const char* name;
-    Vec3 player;
-    float yaw;
-};
-const ExitPoint kExits[] = {{"ToGarage", {-737.65f, 20.58f, 229.37f}, 6},
-                            {"ToExam", {-698.17f, 20, 205.39f}, -80},
-                            {"ToHome", {510, 20.187f, 298.43f}, -27},
-                            {"ToPolice", {679.2f, 20.197f, 561.9f}, -121.2f}};
-
 void StreetView(benchmark::State& state) {
-    const ExitPoint& e = kExits[state.range(0)];
+    const bench_support::Viewpoint& e = bench_support::kExitPoints[state.range(0)];
     bench_support::City city(1280, 720);
     Engine& engine = city.engine;
-    // The camera rig's place behind the player, as the tour stands it.
-    Camera* cam = Camera::main();
-    Vec3 fwd{std::sin(e.yaw * kDeg2Rad), 0, std::cos(e.yaw * kDeg2Rad)};
-    cam->transform().setPosition(e.player + Vec3(0, 3, 0) - fwd * 5.0f);
-    cam->transform().setEulerAngles({8, e.yaw, 0});
+    bench_support::placeCamera(*Camera::main(), e);
     for (int i = 0; i < 90; ++i) engine.runFrame(1.0f / 60);  // the districts around stream in
     auto& rs = engine.requireSystem<RenderSystem>();
     if (!rs.drawNow()) {

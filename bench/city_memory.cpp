@@ -74,17 +74,6 @@ void stage(const char* what) {
     std::fflush(stdout);
 }
 
-struct Stop {
-    const char* name;
-    Vec3 player;
-    float yaw;
-};
-const Stop kStops[] = {{"ToGarage", {-737.65f, 20.58f, 229.37f}, 6},
-                       {"ToExam", {-698.17f, 20, 205.39f}, -80},
-                       {"ToHome", {510, 20.187f, 298.43f}, -27},
-                       {"ToPolice", {679.2f, 20.197f, 561.9f}, -121.2f},
-                       {"the square", {75, 20.12f, 345}, 0}};
-
 // One run in this process: the tour, drawn or not.
 int tour(bool draw) {
     const auto start = std::chrono::steady_clock::now();
@@ -109,17 +98,18 @@ int tour(bool draw) {
     scenes.setWaitForParses(true);
     scenes.loadNow("City");
     stage("City loaded");
-    for (const Stop& s : kStops) {
+    std::vector<bench_support::Viewpoint> stops(std::begin(bench_support::kExitPoints),
+                                                std::end(bench_support::kExitPoints));
+    stops.push_back(bench_support::kSquare);
+    for (const bench_support::Viewpoint& s : stops) {
         Camera* cam = Camera::main();
         SceneObject* player = engine.findWithTag("Player");
         if (!cam || !player) {
             std::fprintf(stderr, "the city has no main camera or no player\n");
             return 1;
         }
-        const Vec3 fwd{std::sin(s.yaw * kDeg2Rad), 0, std::cos(s.yaw * kDeg2Rad)};
         player->transform().setPosition(s.player);
-        cam->transform().setPosition(s.player + Vec3(0, 3, 0) - fwd * 5.0f);
-        cam->transform().setEulerAngles({8, s.yaw, 0});
+        bench_support::placeCamera(*cam, s);
         for (int i = 0; i < 60; ++i) {
             engine.runFrame(1.0f / 60);
             if (draw) rs.drawNow();
