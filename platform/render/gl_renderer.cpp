@@ -667,7 +667,8 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
     std::vector<std::pair<const BatchKey*, std::vector<float>*>> pass;
     std::vector<BatchRange> ranges;
     for (auto& [key, data] : batches_) {
-        if (data.empty()) continue;
+        // Each pass sorts only its own batches: the other pass orders the rest its own way.
+        if (data.empty() || std::get<2>(key) != blended) continue;
         if (!depthOnly) sortInstances(data, kInstanceFloats, kInstanceDistance, !blended);
         const float first = data[kInstanceDistance],
                     last = data[data.size() - kInstanceFloats + kInstanceDistance];
