@@ -31,6 +31,7 @@ void StreetView(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draw_calls"] = rs.stats().drawCalls;
+    state.counters["shadow_draw_calls"] = rs.stats().shadowDrawCalls;
     state.counters["triangles"] = rs.stats().triangles;
     state.SetLabel(e.name);
 }

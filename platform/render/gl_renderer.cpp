@@ -32,7 +32,14 @@ constexpr int kInstanceDistance = 25;  // the distance from the eye to the rende
 constexpr GLuint kInstanceAttribs = 7;
 constexpr int kShadowSize = 1024;
 constexpr float kShadowDistance = 50;  // metres of view that cast and receive shadows
-constexpr int kGlyphPage = 1024;       // side of a UI text page; its corner texel is white for plain images
+constexpr float kShadowStep = 4;       // metres the view moves before the sun's box follows
+// Shadow passes a caster keeps its pose and mesh before it joins the settled casters' map (fewer when it
+// has never moved); the map is drawn anew with the settled casters waiting outside it (drawn every pass)
+// once they outnumber this share of those inside.
+constexpr int kSettledPasses = 120;
+constexpr int kFirstSettledPasses = 8;
+constexpr int kLooseSettledShare = 8;
+constexpr int kGlyphPage = 1024;  // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;
 constexpr GLuint kColorAttrib = 12;  // after the instance attributes and the skin's joints and weights
 
@@ -336,9 +343,10 @@ GlRenderer::~GlRenderer() {
     for (auto& [n, t] : textures_)
         if (t != white_) glDeleteTextures(1, &t);
     for (auto& pg : glyphPages_) glDeleteTextures(1, &pg.texture);
-    for (unsigned t : {shadowTexture_, boneTexture_})
+    for (unsigned t : {shadow_.texture, settledShadow_.texture, boneTexture_})
         if (t) glDeleteTextures(1, &t);
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    for (unsigned f : {shadow_.fbo, settledShadow_.fbo})
+        if (f) glDeleteFramebuffers(1, &f);
     glDeleteVertexArrays(1, &skyVao_);
     for (unsigned p : {litSkinnedProgram_, unshadowedProgram_, unshadowedSkinnedProgram_, depthProgram_,
                        depthSkinnedProgram_, skyProgram_})
@@ -597,13 +605,15 @@ Mat4 fittedSunMatrix(const Camera& cam, float aspect, const Vec3& sunDir) {
     centre /= 8.0f;
     float radius = 0;
     for (const Vec3& c : corners) radius = std::max(radius, glm::length(c - centre));
-    radius = std::ceil(radius);
+    // Room for the box to lag the view by a step, so it moves (and the settled casters' map is drawn anew)
+    // only once a step, in whole texels.
+    radius = std::ceil(radius) + kShadowStep;
     const Vec3 up = std::abs(sunDir.y) > 0.99f ? vec3::forward : vec3::up;
     Mat4 view = glm::lookAt(Vec3(0), sunDir, up);
     Vec3 c = Vec3(view * Vec4(centre, 1));
     const float texel = 2 * radius / static_cast<float>(kShadowSize);
-    c.x = std::floor(c.x / texel) * texel;
-    c.y = std::floor(c.y / texel) * texel;
+    const float step = std::max(1.0f, std::floor(kShadowStep / texel)) * texel;
+    c = glm::floor(c / step) * step;
     // Casters up to 150 m toward the sun from the slice still throw their shadow into it.
     const Mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 150,
                                  -c.z + radius);
@@ -718,11 +728,12 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
     }
 }
 
-void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool instancing,
-                               RenderStats& stats) {
-    if (!shadowFbo_) {
-        glGenTextures(1, &shadowTexture_);
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+unsigned GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool instancing,
+                                   RenderStats& stats) {
+    for (ShadowMap* map : {&shadow_, &settledShadow_}) {
+        if (map->fbo) continue;
+        glGenTextures(1, &map->texture);
+        glBindTexture(GL_TEXTURE_2D, map->texture);
         // 16 bits: millimetres over the sun's box, and half the memory of 24.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
                      GL_UNSIGNED_SHORT, nullptr);
@@ -732,9 +743,9 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &shadowFbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+        glGenFramebuffers(1, &map->fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, map->fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map->texture, 0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
@@ -743,8 +754,10 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
     }
     // Casters: everything opaque in the sun's box, seen by the camera or not.
     const Frustum sunFrustum = frustumFromMatrix(sunViewProj);
-    for (auto& [k, v] : batches_) v.clear();
-    bones_.clear();
+    const Vec3 eye = cam.transform().position();
+    casters_.clear();
+    int settledSeen = 0, looseSettled = 0;
+    bool settledChanged = false;
     for (MeshRenderer* r : MeshRenderer::all()) {
         if (!r->isActiveAndEnabled() || r->object().destroyed() ||
             !cam.cullingMask.contains(r->object().layer()))
@@ -754,25 +767,85 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
         if (b.extents.y < 0.01f || r->effectiveMaterial().color.a < 0.999f ||
             !frustumIntersects(sunFrustum, b))
             continue;
-        auto mesh = r->meshDataSeenFrom(cam.transform().position());
+        auto mesh = r->meshDataSeenFrom(eye);
         if (!mesh || mesh->indices.empty()) continue;
-        const Material& m = r->effectiveMaterial();
-        auto key = std::make_tuple(mesh.get(), 0u, false);
-        auto& list = batches_[key];
-        if (list.empty()) batchMeshes_[key] = mesh;
-        int firstJoint = 0;
-        if (r->skinned() && mesh->skinned()) {
-            firstJoint = static_cast<int>(bones_.size());
-            r->appendSkinPalette(bones_);
+        MeshRenderer::ShadowCasting& c = r->shadowCasting_;
+        const Mat4 pose = r->transform().localToWorld();
+        const bool still = pose == c.pose && mesh.get() == c.mesh;
+        if (still) {
+            c.stillPasses = std::min(c.stillPasses + 1, kSettledPasses);
+        } else {
+            // Most of a scene never moves: a caster seen for the first time needs only a few still passes.
+            c.stillPasses = c.mesh ? 0 : kSettledPasses - kFirstSettledPasses;
+            c.pose = pose;
+            c.mesh = mesh.get();
         }
-        putInstance(list, r->transform().localToWorld(), m, firstJoint);
+        // A skin bends with its bones, however still the renderer itself stands.
+        const bool settled = c.stillPasses >= kSettledPasses && !(r->skinned() && mesh->skinned());
+        if (c.settledMap == settledMapNumber_ && settledMapNumber_ != 0) {
+            ++settledSeen;
+            settledChanged |= !still;
+        } else if (settled) {
+            ++looseSettled;
+        }
+        casters_.push_back({r, std::move(mesh), settled});
     }
-    uploadBones();
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    // A settled caster that moved, changed its mesh or left (a count short) takes its shadow with it.
+    const bool redraw = settledMapNumber_ == 0 || sunViewProj != settledSunViewProjection_ ||
+                        cam.cullingMask != settledMask_ || settledChanged || settledSeen != settledCasters_ ||
+                        looseSettled > settledCasters_ / kLooseSettledShare;
+    auto fill = [this](bool settled) {
+        for (auto& [k, v] : batches_) v.clear();
+        bones_.clear();
+        bool any = false;
+        for (const Caster& c : casters_) {
+            const bool inSettledMap = c.renderer->shadowCasting_.settledMap == settledMapNumber_;
+            if (inSettledMap != settled) continue;
+            auto key = std::make_tuple(c.mesh.get(), 0u, false);
+            auto& list = batches_[key];
+            if (list.empty()) batchMeshes_[key] = c.mesh;
+            int firstJoint = 0;
+            if (c.renderer->skinned() && c.mesh->skinned()) {
+                firstJoint = static_cast<int>(bones_.size());
+                c.renderer->appendSkinPalette(bones_);
+            }
+            putInstance(list, c.renderer->shadowCasting_.pose, c.renderer->effectiveMaterial(), firstJoint);
+            any = true;
+        }
+        uploadBones();
+        return any;
+    };
+    if (redraw) {
+        ++settledMapNumber_;
+        settledCasters_ = 0;
+        for (const Caster& c : casters_)
+            if (c.settled) {
+                c.renderer->shadowCasting_.settledMap = settledMapNumber_;
+                ++settledCasters_;
+            }
+        settledSunViewProjection_ = sunViewProj;
+        settledMask_ = cam.cullingMask;
+        fill(true);
+        drawCasters(settledShadow_, sunViewProj, instancing, stats);
+    }
+    // Nothing moving in the box: the settled casters' map serves as it is.
+    if (!fill(false)) return settledShadow_.texture;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, settledShadow_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_.fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    drawCasters(shadow_, sunViewProj, instancing, stats);
+    return shadow_.texture;
+}
+
+void GlRenderer::drawCasters(const ShadowMap& into, const Mat4& sunViewProj, bool instancing,
+                             RenderStats& stats) {
+    glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (&into == &settledShadow_) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);  // thin parts (leaves, signs) cast from both sides
@@ -835,7 +908,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
     const bool shadows =
         sun && sun->shadows && !cam.orthographic && cam.targetTexture.empty() && sunColor != Vec3(0);
     const Mat4 sunViewProj = shadows ? fittedSunMatrix(cam, aspect, sunDir) : Mat4(1);
-    if (shadows) drawShadowMap(cam, sunViewProj, instancing, stats);
+    const unsigned shadowMap = shadows ? drawShadowMap(cam, sunViewProj, instancing, stats) : 0;
 
     glBindFramebuffer(GL_FRAMEBUFFER, out->fbo);
     glViewport(vx, vy, vw, vh);
@@ -885,7 +958,7 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
                     RenderSettings::fogDensity);
     }
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_ ? shadowTexture_ : 0);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
     glActiveTexture(GL_TEXTURE0);
 
     glEnable(GL_DEPTH_TEST);

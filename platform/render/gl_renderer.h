@@ -45,6 +45,9 @@ class GlRenderer {
         // Not held: a mesh that its scene and the asset cache let go of leaves the GPU too.
         std::weak_ptr<const MeshData> source;
     };
+    struct ShadowMap {
+        unsigned fbo = 0, texture = 0;
+    };
     struct RenderTarget {
         unsigned fbo = 0, color = 0, depth = 0;
         int width = 0, height = 0;
@@ -82,8 +85,13 @@ class GlRenderer {
     // One pass over the collected batches: opaque (or depth only) or see-through, in draw order.
     void drawBatches(bool blended, bool depthOnly, bool shadowed, const Mat4& viewProjection, bool instancing,
                      RenderStats& stats);
-    void drawShadowMap(const Camera& camera, const Mat4& sunViewProjection, bool instancing,
-                       RenderStats& stats);
+    // The sun's depth map for this view; returns the texture to sample. Casters that have kept still are
+    // drawn into a map of their own, kept while the sun's box and those casters stay as they were; the
+    // rest are drawn each pass over a copy of it.
+    unsigned drawShadowMap(const Camera& camera, const Mat4& sunViewProjection, bool instancing,
+                           RenderStats& stats);
+    void drawCasters(const ShadowMap& into, const Mat4& sunViewProjection, bool instancing,
+                     RenderStats& stats);
     void drawSky(const Mat4& viewProjection, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor);
     void drawParticles(const Camera& camera, const Mat4& viewProjection, RenderStats& stats);
     void flushUi(RenderStats& stats);
@@ -98,7 +106,14 @@ class GlRenderer {
     unsigned unshadowedProgram_ = 0, unshadowedSkinnedProgram_ = 0;
     unsigned skyProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
     unsigned skyVao_ = 0;
-    unsigned shadowFbo_ = 0, shadowTexture_ = 0, boneTexture_ = 0;
+    unsigned boneTexture_ = 0;
+    ShadowMap shadow_, settledShadow_;
+    // The map of settled casters: the sun's box and the view's layers it was drawn for, its number (what
+    // its casters record) and how many casters it holds.
+    Mat4 settledSunViewProjection_{0};
+    LayerMask settledMask_;
+    uint64_t settledMapNumber_ = 0;
+    int settledCasters_ = 0;
     unsigned instanceVbo_ = 0;
     unsigned uiVao_ = 0, uiVbo_ = 0;
     unsigned particleVao_ = 0, particleVbo_ = 0;
@@ -121,6 +136,12 @@ class GlRenderer {
     std::vector<Mat4> bones_;
     std::vector<float> boneTexels_;
     std::vector<ParticleVertex> particleVerts_;
+    struct Caster {
+        MeshRenderer* renderer;
+        std::shared_ptr<const MeshData> mesh;
+        bool settled;
+    };
+    std::vector<Caster> casters_;
 };
 
 }  // namespace platform

@@ -203,6 +203,16 @@ class MeshRenderer : public Component, public Tracked<MeshRenderer> {
 
   private:
     friend class RenderSystem;
+    friend class GlRenderer;
+    // What the sun's shadow pass last drew it with (pose and mesh), for how many passes that has held, and
+    // which map of settled casters holds its shadow (0: none).
+    struct ShadowCasting {
+        Mat4 pose{0};
+        const MeshData* mesh = nullptr;
+        int stillPasses = 0;
+        uint64_t settledMap = 0;
+    };
+    ShadowCasting shadowCasting_;
     std::shared_ptr<const MeshData> custom_;
     AssetRef<Material> shared_;
     std::unique_ptr<Material> instance_;

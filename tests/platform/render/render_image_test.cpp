@@ -2,6 +2,7 @@
 // text and images, render textures, instancing and screenshots.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 #include "platform/animation/animator.h"
 #include "platform/animation/register_animation.h"
@@ -346,6 +347,49 @@ TEST_F(RenderImage, TheSunCastsShadowsAndTheSkyIsAGradient) {
     draw();
     expectNear(atWorld(cam, shaded), {sunlit, sunlit, sunlit}, "no shadows: sunlit", 12);
     EXPECT_EQ(rs_->stats().shadowDrawCalls, 0);
+}
+
+TEST_F(RenderImage, ShadowsOfSettledCastersFollowThemWhenTheyMoveOrLeave) {
+    Camera& cam = camera({0, 3, -8});
+    cam.transform().setEulerAngles({15, 0, 0});
+    sun({50, 90, 0});  // the shadows fall toward +x
+    engine().find("Sun")->getComponent<Light>()->intensity = 0.5f;
+    RenderSettings::ambientLight = {0.2f, 0.2f, 0.2f, 1};
+    MeshRenderer& box = cube({0, 0.5f, 0}, Color::white());
+    MeshRenderer& crate = cube({3, 0.5f, 5}, Color::white());
+    MeshRenderer& ground = cube({0, 0, 0}, Color::white());
+    ground.shape = Shape::Plane;
+    ground.transform().localScale = {20, 1, 20};
+    const float lit = 0.2f + 0.5f * std::sin(50 * kDeg2Rad);
+    // Long still, the boxes lie in the map of settled casters: a pass draws no caster.
+    for (int i = 0; i < 12; ++i) draw();
+    EXPECT_EQ(rs_->stats().shadowDrawCalls, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Vec3 shaded, open;
+    };
+    for (const Case& c : {
+             Case{"settled", [] {}, {1, 0, 0}, {-1, 0, 0}},
+             Case{"the view moves on, the sun's box with it",
+                  [&] {
+                      cam.transform().localPosition = {6, 3, -8};
+                  },
+                  {1, 0, 0},
+                  {-1, 0, 0}},
+             Case{"moved: the shadow goes with it",
+                  [&] {
+                      box.transform().localPosition = {0, 0.5f, 2};
+                  },
+                  {1, 0, 2},
+                  {1, 0, 0}},
+             Case{"gone: its shadow too", [&] { crate.object().setActive(false); }, {1, 0, 2}, {4, 0, 5}},
+         }) {
+        c.change();
+        draw();
+        EXPECT_NEAR(atWorld(cam, c.shaded).r, 0.2f * 255, 12) << c.what;
+        EXPECT_NEAR(atWorld(cam, c.open).r, lit * 255, 12) << c.what;
+    }
 }
 
 TEST_F(RenderImage, FarAndTinyThingsAreNotDrawn) {
