@@ -37,7 +37,7 @@ constexpr float kShadowStep = 4;       // metres the view moves before the sun's
 // has never moved); the map is drawn anew with the settled casters waiting outside it (drawn every pass)
 // once they outnumber this share of those inside.
 constexpr int kSettledPasses = 120;
-constexpr int kFirstSettledPasses = 8;
+constexpr int kFirstSettledPasses = 1;
 constexpr int kLooseSettledShare = 8;
 constexpr int kGlyphPage = 1024;  // side of a UI text page; its corner texel is white for plain images
 constexpr GLuint kInstanceAttrib = 3;

@@ -361,8 +361,8 @@ TEST_F(RenderImage, ShadowsOfSettledCastersFollowThemWhenTheyMoveOrLeave) {
     ground.shape = Shape::Plane;
     ground.transform().localScale = {20, 1, 20};
     const float lit = 0.2f + 0.5f * std::sin(50 * kDeg2Rad);
-    // Long still, the boxes lie in the map of settled casters: a pass draws no caster.
-    for (int i = 0; i < 12; ++i) draw();
+    // Still since they came, the boxes soon lie in the map of settled casters: a pass draws no caster.
+    for (int i = 0; i < 3; ++i) draw();
     EXPECT_EQ(rs_->stats().shadowDrawCalls, 0);
     struct Case {
         const char* what;
