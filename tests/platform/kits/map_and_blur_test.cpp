@@ -58,6 +58,11 @@ TEST_F(MapAndBlurTest, MinimapLooksDownIntoItsImageAndReportsDragsInWorldUnits) 
     EXPECT_FLOAT_EQ(c.aspect, 2);
     EXPECT_FALSE(c.targetTexture.empty());
     EXPECT_EQ(image.sprite, c.targetTexture) << "the image shows what the camera renders";
+    EXPECT_EQ(c.targetHeight, 200) << "no more texels than the image shows";
+    EXPECT_EQ(c.targetWidth, 400);
+    map.resolution = 128;
+    map.apply();
+    EXPECT_EQ(c.targetHeight, 128) << "nor more than asked for";
 
     // Image centre, right edge and top edge: 300 units tall, 600 wide.
     auto near = [](std::optional<Vec3> p, Vec3 want) {
