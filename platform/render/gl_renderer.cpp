@@ -826,26 +826,29 @@ unsigned GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, b
         settledSunViewProjection_ = sunViewProj;
         settledMask_ = cam.cullingMask;
         fill(true);
-        drawCasters(settledShadow_, sunViewProj, instancing, stats);
+        drawCasters(settledShadow_, true, sunViewProj, instancing, stats);
     }
     // Nothing moving in the box: the settled casters' map serves as it is.
     if (!fill(false)) return settledShadow_.texture;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, settledShadow_.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_.fbo);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
-                      GL_NEAREST);
-    drawCasters(shadow_, sunViewProj, instancing, stats);
+    // An empty settled map (a crowd that never stands still) is cleared rather than copied.
+    if (settledCasters_ > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, settledShadow_.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize, GL_DEPTH_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    drawCasters(shadow_, settledCasters_ == 0, sunViewProj, instancing, stats);
     return shadow_.texture;
 }
 
-void GlRenderer::drawCasters(const ShadowMap& into, const Mat4& sunViewProj, bool instancing,
+void GlRenderer::drawCasters(const ShadowMap& into, bool clear, const Mat4& sunViewProj, bool instancing,
                              RenderStats& stats) {
     glBindFramebuffer(GL_FRAMEBUFFER, into.fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    if (&into == &settledShadow_) glClear(GL_DEPTH_BUFFER_BIT);
+    if (clear) glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);  // thin parts (leaves, signs) cast from both sides

@@ -90,7 +90,7 @@ class GlRenderer {
     // rest are drawn each pass over a copy of it.
     unsigned drawShadowMap(const Camera& camera, const Mat4& sunViewProjection, bool instancing,
                            RenderStats& stats);
-    void drawCasters(const ShadowMap& into, const Mat4& sunViewProjection, bool instancing,
+    void drawCasters(const ShadowMap& into, bool clear, const Mat4& sunViewProjection, bool instancing,
                      RenderStats& stats);
     void drawSky(const Mat4& viewProjection, const Vec3& eye, const Vec3& sunDir, const Vec3& sunColor);
     void drawParticles(const Camera& camera, const Mat4& viewProjection, RenderStats& stats);
