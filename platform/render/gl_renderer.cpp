@@ -316,11 +316,7 @@ GlRenderer::GlRenderer() {
     glBindVertexArray(0);
 
     const uint8_t px[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    white_ = upload(px, 1, 1);
 }
 
 GlRenderer::~GlRenderer() {
@@ -428,6 +424,16 @@ std::vector<uint8_t> halved(const uint8_t* rgba, int w, int h, int& outW, int& o
 }  // namespace
 
 unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
+    // The software renderer compiles a draw's pixel code anew for each kind of texture it samples (a power
+    // of two or not, one level or a chain): with one kind for all, every textured draw shares that code. A
+    // single texel is stored as two by two, which has a level below it; the content's textures are powers
+    // of two.
+    std::array<uint8_t, 16> single{};
+    if (w == 1 && h == 1) {
+        for (size_t i = 0; i < single.size(); ++i) single[i] = rgba[i % 4];
+        rgba = single.data();
+        w = h = 2;
+    }
     unsigned id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
