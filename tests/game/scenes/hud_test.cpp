@@ -224,6 +224,82 @@ TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << lines(faults);
 }
 
+// What play shows at once reads apart on every screen shape: no part of one element lies over a part of
+// another, where one would hide the other's text or take a touch meant for it. A part is the first plate
+// met going down from the element: a panel whole, a group of buttons button by button.
+TEST_F(HudTest, WhatShowsAtOnceLiesApartOnEveryScreenShape) {
+    load("City");
+    frames(2);
+    const std::vector<const char*> wheel = {"DriveHud/Canvas/Vehicle", "DriveHud/Canvas/Dashboard"};
+    const std::vector<const char*> foot = {"DriveHud/Canvas/OnFoot/Jump", "WalkControls/Joystick"};
+    auto with = [](std::vector<const char*> all, std::initializer_list<const char*> more) {
+        all.insert(all.end(), more);
+        return all;
+    };
+    const std::pair<const char*, std::vector<const char*>> situations[] = {
+        {"chased at the wheel", with(wheel, {"Canvas/Police/Chase", "Canvas/HomePanel"})},
+        {"chased by a car",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/Police/Chase", "Canvas/HomePanel"})},
+        {"the job offered at the wheel, the phone open",
+         with(wheel,
+              {"Canvas/Police/JobOffer", "Canvas/Police/TakeJob", "Canvas/PhonePage", "Canvas/HomePanel"})},
+        {"by a car, the phone open, the exam the goal",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/PhonePage", "Canvas/ExamPanel"})},
+        {"by a car, the phone open, the missions open",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/PhonePage", "Canvas/MissionsPanel"})},
+        {"by the horse, the phone open",
+         with(foot, {"Canvas/HorseSit", "Canvas/PhonePage", "Canvas/HomePanel"})},
+        {"by the helicopter, the phone open", with(foot, {"Canvas/HeliGetIn", "Canvas/PhonePage"})},
+        {"by the balloon, the phone open", with(foot, {"Canvas/BalloonGetIn", "Canvas/PhonePage"})},
+        {"by the ship, the phone open", with(foot, {"Canvas/ShipGetIn", "Canvas/PhonePage"})},
+        {"flying the helicopter, the phone open",
+         {"Canvas/HeliPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
+        {"in the balloon, the phone open", {"Canvas/BalloonPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
+    };
+    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+    std::vector<std::string> faults;
+    for (const auto& [situation, shown] : situations) {
+        std::vector<SceneObject*> elements;
+        for (const char* path : shown) {
+            SceneObject* element = engine().find(path, true);
+            ASSERT_TRUE(element) << path;
+            elements.push_back(element);
+        }
+        std::vector<std::pair<bool, SceneObject*>> before;
+        for (SceneObject* element : elements) before.emplace_back(element->activeSelf(), element);
+        for (SceneObject* element : elements) element->setActive(true);
+        std::vector<std::vector<const SceneObject*>> parts;
+        for (SceneObject* element : elements) {
+            parts.emplace_back();
+            std::vector<const SceneObject*> open{element};
+            while (!open.empty()) {
+                const SceneObject* o = open.back();
+                open.pop_back();
+                if (!o->activeSelf()) continue;
+                if (const Image* plate = o->getComponent<Image>(); plate && plate->enabled()) {
+                    parts.back().push_back(o);
+                    continue;
+                }
+                for (Transform* child : o->transform().children()) open.push_back(&child->object());
+            }
+        }
+        for (Vec2 size : screens) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            const std::string at = std::string(situation) + " at " + std::to_string(int(size.x)) + "x" +
+                                   std::to_string(int(size.y)) + ": ";
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    for (const SceneObject* a : parts[i])
+                        for (const SceneObject* b : parts[j])
+                            if (overlap(screenRectOf(*a), screenRectOf(*b)))
+                                faults.push_back(at + pathOf(*a) + " over " + pathOf(*b));
+        }
+        for (auto& [was, element] : before) element->setActive(was);
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " parts over others:" << lines(faults);
+}
+
 // Buttons on the screen at once read apart: two with one label would leave the player guessing which does
 // what. By the horse its get-on button joins the city's HUD, beside the map's button that finds the horse.
 TEST_F(HudTest, ButtonsShownTogetherHaveTheirOwnLabels) {
