@@ -82,6 +82,9 @@ bool within(const SceneObject* o, const SceneObject* panel) {
     return false;
 }
 
+// The phone and tablet shapes every layout must hold on: 16:9, 2:1, 20:9, 4:3 and 4:3 large.
+const Vec2 kScreenShapes[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+
 bool overlap(const Rect& a, const Rect& b) {
     const Rect i = a.intersect(b);
     return i.width > 0 && i.height > 0;
@@ -112,13 +115,12 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
 TEST_F(HudTest, NoControlOrTextLiesUnderTheBannerNorAControlOverAnotherOnAnyScreenShape) {
     std::string error;
     ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
-    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
     int bannered = 0;
     for (const std::string& name : shippedScenes()) {
         load(name);
         seconds(1);
-        for (Vec2 size : screens) {
+        for (Vec2 size : kScreenShapes) {
             engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
             frames(2);
             SceneObject* banner = engine().find("ServicesScreen/Banner");
@@ -203,13 +205,12 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
 TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     load("City");
     frames(2);
-    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
     for (const char* path : {"Canvas/Offer10", "Canvas/PhonePage"}) {
         SceneObject* opened = engine().find(path, true);
         ASSERT_TRUE(opened) << path;
         opened->setActive(true);
-        for (Vec2 size : screens) {
+        for (Vec2 size : kScreenShapes) {
             engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
             frames(2);
             const std::string at =
@@ -244,7 +245,7 @@ TEST_F(HudTest, WhatShowsAtOnceLiesApartOnEveryScreenShape) {
     };
     const std::pair<const char*, std::vector<const char*>> situations[] = {
         {"chased at the wheel", with(wheel, {"Canvas/Police/Chase", "Canvas/HomePanel"})},
-        {"chased by a car",
+        {"chased on foot by a car",
          with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/Police/Chase", "Canvas/HomePanel"})},
         {"the job offered at the wheel, the phone open",
          with(wheel,
@@ -262,7 +263,6 @@ TEST_F(HudTest, WhatShowsAtOnceLiesApartOnEveryScreenShape) {
          {"Canvas/HeliPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
         {"in the balloon, the phone open", {"Canvas/BalloonPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
     };
-    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
     for (const auto& [situation, shown] : situations) {
         std::vector<SceneObject*> elements;
@@ -289,7 +289,7 @@ TEST_F(HudTest, WhatShowsAtOnceLiesApartOnEveryScreenShape) {
                 for (Transform* child : o->transform().children()) open.push_back(&child->object());
             }
         }
-        for (Vec2 size : screens) {
+        for (Vec2 size : kScreenShapes) {
             engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
             frames(2);
             const std::string at = std::string(situation) + " at " + std::to_string(int(size.x)) + "x" +
