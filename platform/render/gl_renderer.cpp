@@ -533,8 +533,17 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
         attrib(11, 4, GL_UNSIGNED_SHORT, true, 36);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    if (mesh->positions.size() <= 65536) {
+        const std::vector<uint16_t> shortIndices(mesh->indices.begin(), mesh->indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                     shortIndices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+                     GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_INT;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint i = 0; i < kInstanceAttribs; ++i) {
         GLuint loc = kInstanceAttrib + i;
@@ -701,7 +710,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                          GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, count);
             ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
         } else {
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glDisableVertexAttribArray(kInstanceAttrib + a);
@@ -709,7 +718,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
                 const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
                 for (GLuint a = 0; a < kInstanceAttribs; ++a)
                     glVertexAttrib4fv(kInstanceAttrib + a, inst + a * 4);
-                glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
                 ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
             }
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glEnableVertexAttribArray(kInstanceAttrib + a);
