@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 namespace platform {
 
@@ -18,6 +19,22 @@ void MeshData::computeBounds() {
     }
     bounds.center = (lo + hi) * 0.5f;
     bounds.extents = (hi - lo) * 0.5f;
+}
+
+void MeshData::releaseArrays() {
+    if (!reload || released_) return;
+    releasedTriangles_ = triangleCount();
+    releasedSkin_ = skinned();
+    released_ = true;
+    // Swapped with empty ones: clearing would keep their storage.
+    auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    drop(positions);
+    drop(normals);
+    drop(uvs);
+    drop(colors);
+    drop(indices);
+    drop(joints);
+    drop(weights);
 }
 
 namespace {
