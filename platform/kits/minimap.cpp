@@ -33,7 +33,7 @@ void MinimapCamera::apply() {
         Rect r = screenRectOf(img->object());
         if (r.width > 0 && r.height > 0) {
             aspect = r.width / r.height;
-            // No more texels than the image shows: the rest would be shaded only to be filtered away.
+            // No more texels than the image shows pixels: a software renderer keeps every one in our memory.
             height = std::min(height, static_cast<int>(std::ceil(r.height)));
         }
         img->sprite = textureName();

@@ -561,34 +561,45 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao && g.source.lock() == mesh) return g;
     if (g.vao) dropBuffers(g);
     g.source = mesh;
+    // A mesh whose arrays went to another context's GPU reads them again, for as long as this upload.
+    std::shared_ptr<const MeshData> arrays = mesh;
+    if (mesh->released()) {
+        try {
+            arrays = mesh->reload();
+        } catch (const std::exception& e) {
+            logWarning("a mesh cannot be read again, so it is not drawn: {}", e.what());
+            arrays = std::make_shared<const MeshData>();
+        }
+    }
+    const MeshData& m = *arrays;
     // Compact on the GPU side, where a software renderer keeps it in our memory: 28 bytes a vertex instead of
     // 48 (normals in 10 bits a component, colours in 8), and 16 more for a skin (joints and weights in 16).
-    const bool skinned = mesh->skinned();
+    const bool skinned = m.skinned();
     const size_t stride = skinned ? 44 : 28;
-    std::vector<uint8_t> verts(mesh->positions.size() * stride);
+    std::vector<uint8_t> verts(m.positions.size() * stride);
     auto unorm = [](float v, float scale) { return std::lround(std::clamp(v, 0.0f, 1.0f) * scale); };
     auto snorm10 = [](float v) {
         return static_cast<uint32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FFu;
     };
-    for (size_t i = 0; i < mesh->positions.size(); ++i) {
+    for (size_t i = 0; i < m.positions.size(); ++i) {
         uint8_t* out = &verts[i * stride];
-        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
-        const Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        const Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        const Vec2 t = i < m.uvs.size() ? m.uvs[i] : Vec2(0);
+        const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
         const uint32_t normal = snorm10(n.x) | snorm10(n.y) << 10 | snorm10(n.z) << 20;
         const uint8_t rgba[4] = {static_cast<uint8_t>(unorm(c.r, 255)), static_cast<uint8_t>(unorm(c.g, 255)),
                                  static_cast<uint8_t>(unorm(c.b, 255)),
                                  static_cast<uint8_t>(unorm(c.a, 255))};
-        std::memcpy(out, &mesh->positions[i], 12);
+        std::memcpy(out, &m.positions[i], 12);
         std::memcpy(out + 12, &normal, 4);
         std::memcpy(out + 16, &t, 8);
         std::memcpy(out + 24, rgba, 4);
         if (skinned) {
-            const Vec4& w = mesh->weights[i];
-            const uint16_t skin[8] = {mesh->joints[i].x,
-                                      mesh->joints[i].y,
-                                      mesh->joints[i].z,
-                                      mesh->joints[i].w,
+            const Vec4& w = m.weights[i];
+            const uint16_t skin[8] = {m.joints[i].x,
+                                      m.joints[i].y,
+                                      m.joints[i].z,
+                                      m.joints[i].w,
                                       static_cast<uint16_t>(unorm(w.x, 65535)),
                                       static_cast<uint16_t>(unorm(w.y, 65535)),
                                       static_cast<uint16_t>(unorm(w.z, 65535)),
@@ -616,8 +627,16 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
         attrib(11, 4, GL_UNSIGNED_SHORT, true, 36);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    if (m.positions.size() <= 65536) {
+        const std::vector<uint16_t> shortIndices(m.indices.begin(), m.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                     shortIndices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
+                     m.indices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_INT;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint i = 0; i < kInstanceAttribs; ++i) {
         GLuint loc = kInstanceAttrib + i;
@@ -627,7 +646,10 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
         glVertexAttribDivisor(loc, 1);
     }
     glBindVertexArray(0);
-    g.indexCount = static_cast<int>(mesh->indices.size());
+    g.indexCount = static_cast<int>(m.indices.size());
+    // A mesh that can be read again leaves memory once the GPU has it: nothing else reads its arrays. Its
+    // loader made it as a plain MeshData, shared as const.
+    if (mesh->reload) const_cast<MeshData&>(*mesh).releaseArrays();
     return g;
 }
 
@@ -707,7 +729,7 @@ void GlRenderer::collect(const Camera& cam, const Frustum& frustum, const Vec3& 
         const Bounds b = r->bounds();
         if (!frustumIntersects(frustum, b) || tooFarToSee(b, eye, pixelsPerUnit)) continue;
         auto mesh = r->meshDataSeenFrom(eye);
-        if (!mesh || mesh->indices.empty()) continue;
+        if (!mesh || mesh->triangleCount() == 0) continue;
         const Material& m = r->effectiveMaterial();
         const bool skinned = r->skinned() && mesh->skinned();
         auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
@@ -790,7 +812,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                          GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, count);
             ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
         } else {
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glDisableVertexAttribArray(kInstanceAttrib + a);
@@ -798,7 +820,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
                 const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
                 for (GLuint a = 0; a < kInstanceAttribs; ++a)
                     glVertexAttrib4fv(kInstanceAttrib + a, inst + a * 4);
-                glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
                 ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
             }
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glEnableVertexAttribArray(kInstanceAttrib + a);
@@ -847,7 +869,7 @@ unsigned GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, b
             !frustumIntersects(sunFrustum, b))
             continue;
         auto mesh = r->meshDataSeenFrom(eye);
-        if (!mesh || mesh->indices.empty()) continue;
+        if (!mesh || mesh->triangleCount() == 0) continue;
         MeshRenderer::ShadowCasting& c = r->shadowCasting_;
         const Mat4 pose = r->transform().localToWorld();
         const bool still = pose == c.pose && mesh.get() == c.mesh;

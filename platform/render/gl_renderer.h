@@ -46,6 +46,7 @@ class GlRenderer {
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
+        unsigned indexType = 0;  // 16 bits a vertex number where they reach every vertex, else 32
         // Not held: a mesh that its scene and the asset cache let go of leaves the GPU too.
         std::weak_ptr<const MeshData> source;
     };
