@@ -83,6 +83,8 @@ void Nickname::start() {
     if (!label) return;
     // The menu panel's name is the model's, so it shows here after the menu's scene is gone.
     label->SetText(nickname());
+    // A player who went on before naming themselves would see an empty plate.
+    if (nickname().empty()) object().setActive(false);
 }
 
 }  // namespace game

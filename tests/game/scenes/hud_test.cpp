@@ -109,7 +109,7 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " texts too faint:" << lines(faults);
 }
 
-TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
+TEST_F(HudTest, NoControlOrTextLiesUnderTheBannerNorAControlOverAnotherOnAnyScreenShape) {
     std::string error;
     ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
     const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
@@ -134,6 +134,12 @@ TEST_F(HudTest, NoControlLiesUnderTheBannerOrOverAnotherOnAnyScreenShape) {
             }
             const std::string at =
                 name + " at " + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+            // A counter or a label under the banner is as lost to the player as a button there.
+            for (Text* text : engine().findObjectsOfType<Text>())
+                if (text->isActiveAndEnabled() && !text->text.empty() &&
+                    text->object().sceneHandle() == engine().activeScene() &&
+                    overlap(strip, screenRectOf(text->object())))
+                    faults.push_back(at + ": " + pathOf(text->object()) + " reads under the banner");
             for (size_t i = 0; i < controls.size(); ++i) {
                 const Rect r = screenRectOf(*controls[i]);
                 if (overlap(strip, r))

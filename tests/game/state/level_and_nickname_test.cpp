@@ -130,11 +130,14 @@ TEST_F(NicknameTest, NamesAreTakenAsTypedAndAnEmptyOkKeepsTheOldOne) {
     EXPECT_EQ(field().text, "");
 }
 
-TEST_F(NicknameTest, LabelsInLaterScenesShowTheNameFromTheMenu) {
+TEST_F(NicknameTest, LabelsInLaterScenesShowTheNameFromTheMenuAndNoPlateBeforeThereIsOne) {
+    scene("Home", R"({"name": "Tag", "components": [{"type": "Text"}, {"type": "Nickname"}]})");
+    load("Home");
+    frames(2);
+    EXPECT_FALSE(object("Tag").activeSelf());
     menu();
     panel().Cancelfunc();  // a new player who cancels is "Player" too
     EXPECT_EQ(prefs().getString("playername"), "Player");
-    scene("Home", R"({"name": "Tag", "components": [{"type": "Text"}, {"type": "Nickname"}]})");
     scenes().loadScene("Home");
     frames(2);
     EXPECT_EQ(component<Text>("Tag").text, "Player");
