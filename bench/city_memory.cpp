@@ -128,10 +128,17 @@ int tour(bool draw) {
 
 // Each run in a process of its own, so each peak is its own: the headless run is the game's share, the
 // drawn run adds the software GL context (its libraries, compiled shaders, images and buffers).
-int main() {
+// `city_memory headless` or `city_memory drawn` runs that one alone, in this process, for a heap profiler.
+int main(int argc, char** argv) {
     useOneHeapArena();  // as the program does
     bench_support::prepareEnvironment("city-memory");
     bench_support::loadGameContent();
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only == "headless" || only == "drawn") return tour(only == "drawn");
+    if (!only.empty()) {
+        std::fprintf(stderr, "usage: city_memory [headless|drawn]\n");
+        return 2;
+    }
     int failed = 0;
     for (bool draw : {false, true}) {
         std::fflush(stdout);

@@ -26,6 +26,11 @@ void HorseControl::setButtonTouchable(bool on) {
         if (auto* image = Sit_button->getComponent<platform::Image>()) image->raycastTarget = on;
 }
 
+void HorseControl::labelButton() {
+    if (auto* label = Sit_button ? Sit_button->getComponentInChildren<platform::Text>(true) : nullptr)
+        label->text = sit_bool ? "GET OFF" : "GET ON";
+}
+
 void HorseControl::setPlayerAnimator(const platform::AssetRef<platform::AnimatorController>& c) {
     if (Player)
         if (auto* a = Player->getComponent<platform::Animator>()) a->setController(c);
@@ -44,7 +49,10 @@ bool HorseControl::kitLetsGo() const {
     return !horse || (horse->grounded && !horse->in_water);
 }
 
-void HorseControl::start() { show(Horse_panel, false); }
+void HorseControl::start() {
+    show(Horse_panel, false);
+    labelButton();
+}
 
 void HorseControl::update() {
     // The jump key makes the kit jump as the riding panel's jump button does, so it takes the same lock:
@@ -69,6 +77,7 @@ void HorseControl::Sit_up_down() {
         frame(kMountedHeight, kMountedDistance);
         invoke("Horse_panel_On", kPanelSwap);
         sit_bool = true;
+        labelButton();
         return;
     }
     // Nobody gets off a moving or swimming horse, nor one in the air, which the kit would refuse: the
@@ -79,6 +88,7 @@ void HorseControl::Sit_up_down() {
     invoke("Camera_change_down", kCameraDown);
     invoke("Horse_panel_Off", kPanelSwap);
     sit_bool = false;
+    labelButton();
 }
 
 void HorseControl::Button_off_on() {

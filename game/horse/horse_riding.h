@@ -45,6 +45,8 @@ class HorseControl : public platform::Component {
 
   private:
     void setButtonTouchable(bool on);
+    // The one button mounts and dismounts: its label says which a press does now.
+    void labelButton();
     void setPlayerAnimator(const platform::AssetRef<platform::AnimatorController>& c);
     void frame(float height, float distance);
     bool kitLetsGo() const;

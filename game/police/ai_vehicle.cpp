@@ -42,6 +42,17 @@ Node* nodeOf(const platform::Ref<platform::Transform>& t) {
     return t ? t->object().getComponent<Node>() : nullptr;
 }
 
+bool isJunction(const platform::Ref<platform::Transform>& t) {
+    return t && t->object().getComponent<WaysControl>();
+}
+
+// The angle between two legs of a way, seen from above.
+float turnAngle(platform::Vec3 from, platform::Vec3 via, platform::Vec3 to) {
+    const platform::Vec3 in{via.x - from.x, 0, via.z - from.z}, out{to.x - via.x, 0, to.z - via.z};
+    if (glm::length(in) < 1e-3f || glm::length(out) < 1e-3f) return 0;
+    return platform::angle(in, out);
+}
+
 }  // namespace
 
 TrafficRay trafficRay(int slot, float rayCastAngle, float rayCastLentgh, float rayCastBackLentgh) {
@@ -97,6 +108,7 @@ void AIVehicle::update() {
 
     // The node and its light first, so a car held at red lifts off the accelerator in the same frame.
     AIControl();
+    if (!RearGear) slowForTurn();
 
     if (!AIBrake && !RearGear)
         AIAccel = currentFwdSpeed / 50;
@@ -113,9 +125,51 @@ void AIVehicle::update() {
         AIAccel = 0;
         return;
     }
+    targetAngle = std::clamp(laneAngle() + raycastSteer, -65.0f, 65.0f);
+}
+
+AIVehicle::TurnAhead AIVehicle::turnAhead() const {
+    if (!currentNode || !nextNode) return {};
+    // At a junction whose way out is drawn the turn is the junction's, from the road the car came by.
+    if (isJunction(currentNode)) {
+        if (!waysActive || !lastNode) return {};
+        return {turnAngle(lastNode->position(), currentNode->position(), nextNode->position()),
+                currentNode->position()};
+    }
+    // Heading for a junction, whose way is drawn only once the car is there: the sharpest way it may draw.
+    if (auto* junction = nextNode->object().getComponent<WaysControl>()) {
+        float sharpest = 0;
+        for (int k = 1; k <= std::min(junction->ways, 4); ++k)
+            if (const auto& way = *junction->way(k); way && way.get() != currentNode.get())
+                sharpest = std::max(
+                    sharpest, turnAngle(currentNode->position(), nextNode->position(), way->position()));
+        return {sharpest, nextNode->position()};
+    }
+    // Along a road: at the node steered at, toward the one after it.
+    Node* n = nodeOf(nextNode);
+    if (!n) return {};
+    const platform::Ref<platform::Transform>& after =
+        wayMove == WayMove::Left ? n->previousNode : n->nextNode;
+    if (wayMove == WayMove::Center || !after) return {};
+    return {turnAngle(currentNode->position(), nextNode->position(), after->position()),
+            nextNode->position()};
+}
+
+float AIVehicle::laneAngle() const {
     const platform::Vec3 p = transform().inverseTransformPoint(nextNode->position());
-    const float angle = glm::degrees(std::atan2(p.x + widthDistance, p.z));
-    targetAngle = std::clamp(angle + raycastSteer, -65.0f, 65.0f);
+    return glm::degrees(std::atan2(p.x + widthDistance, p.z));
+}
+
+void AIVehicle::slowForTurn() {
+    // The speed a turn of this many degrees is taken at; any speed for a gentle one.
+    auto safe = [](float angle) { return angle <= kGentleTurn ? INFINITY : kRightAngleSpeed * 90 / angle; };
+    const platform::Transform& eye = raycastPoint ? *raycastPoint : transform();
+    const TurnAhead turn = turnAhead();
+    float allowed = safe(turn.angle) + kTurnApproach * glm::length(turn.at - eye.position());
+    // A turn not yet finished: the lane ahead still lies off the car's heading.
+    if (nextNode) allowed = std::min(allowed, safe(std::abs(laneAngle())));
+    // Braked only while faster than that, so the wheels still steer in the turn.
+    if (vehicleSpeed > allowed) AIBrake = true;
 }
 
 void AIVehicle::lookAhead() {
@@ -260,7 +314,11 @@ platform::Ref<platform::Transform> AIVehicle::RandomWay(platform::Ref<platform::
         }
     }
     maxWidthDistance -= 0.1f;  // the next lane refresh draws again
-    if (lastNode) widthDistanceRefrash(nodeOf(lastNode));
+    // The lane of the road turned into: the one come by may be wider, and its lane would run into the corner.
+    if (node && node.get() != currentNode.get())
+        widthDistanceRefrash(nodeOf(node));
+    else if (lastNode)
+        widthDistanceRefrash(nodeOf(lastNode));
     return node;
 }
 

@@ -81,6 +81,12 @@ class AIVehicle : public platform::Component {
 
     static constexpr float kChaseLeash = 110;
     static constexpr float kPlayerStop = 5;
+    // Turns gentler than this are driven at any speed; sharper ones at most at a speed (in vehicleSpeed's
+    // unit) that falls with the angle, kRightAngleSpeed for a right angle. Before the corner the speed
+    // allowed rises by kTurnApproach per metre of way left.
+    static constexpr float kGentleTurn = 30;
+    static constexpr float kRightAngleSpeed = 12;
+    static constexpr float kTurnApproach = 1;
 
     void start() override;
     void update() override;
@@ -95,6 +101,15 @@ class AIVehicle : public platform::Component {
     static void describe(platform::TypeBuilder<AIVehicle>& b);
 
   private:
+    // The next turn of the way: its angle in degrees and the node it turns at; no angle while unknown.
+    struct TurnAhead {
+        float angle = 0;
+        platform::Vec3 at{0};
+    };
+    TurnAhead turnAhead() const;
+    // Degrees from the car's heading to its lane at nextNode: where the steering aims.
+    float laneAngle() const;
+    void slowForTurn();
     void lookAhead();
     void startBlockedCycle(TrafficRay::Side side);
     void blockedCycle(bool hitSomething);

@@ -34,10 +34,11 @@ class WaysControl : public platform::Component {
     void update() override;
     // Gives every way node of every light group its colour for the current phase.
     void TrafficController();
+    // Way k, 1 … 4.
+    platform::Ref<platform::Transform>* way(int k);
     static void describe(platform::TypeBuilder<WaysControl>& b);
 
   private:
-    platform::Ref<platform::Transform>* way(int k);
     int wayMode(int k) const;
 };
 

@@ -56,7 +56,19 @@ void PoliceObject::settle(const platform::Ref<platform::SceneObject>& notice, co
     }
     colour(false);
     show(notice, true);
+    unsettled_.push_back(notice);
     invoke(action, kSettle);
+}
+
+void PoliceObject::settled() {
+    if (!unsettled_.empty()) {
+        show(unsettled_.front(), false);
+        unsettled_.pop_front();
+    }
+    if (offerHeld_ && unsettled_.empty()) {
+        offerHeld_ = false;
+        WorkPolicePanel2();
+    }
 }
 
 void PoliceObject::PoliceJopApp() {
@@ -83,6 +95,7 @@ void PoliceObject::HopBrnvar() {
     show(PolicesRunimage, false);
     invoke("Late_loss_1000", kSettle);
     show(qez_brnecin_panel, true);
+    unsettled_.push_back(qez_brnecin_panel);
     ind = true;
 }
 
@@ -113,23 +126,37 @@ void PoliceObject::escaped() {
 void PoliceObject::WorkPolicePanelactive() { invoke("WorkPolicePanel2", 1); }
 
 void PoliceObject::WorkPolicePanel2() {
+    // An outcome's notice stays until its money lands; the offer over it would read as one panel.
+    if (!unsettled_.empty()) {
+        offerHeld_ = true;
+        return;
+    }
     show(PoliceWorkPanelButton, true);
     show(PoliceWorkButton, true);
 }
 
 void PoliceObject::WorkPolicePaneldisactive() {
     cancelInvoke("WorkPolicePanel2");
+    offerHeld_ = false;
     show(PoliceWorkPanelButton, false);
     show(PoliceWorkButton, false);
 }
 
 void PoliceObject::WorkPolicePanelButtondisactive() { show(PoliceWorkPanelButton, false); }
 
-void PoliceObject::Late_reward() { model().reward(500, 10); }
-void PoliceObject::Late_loss_500() { model().fine(500, 10); }
+void PoliceObject::Late_reward() {
+    model().reward(500, 10);
+    settled();
+}
+
+void PoliceObject::Late_loss_500() {
+    model().fine(500, 10);
+    settled();
+}
 
 void PoliceObject::Late_loss_1000() {
     model().fine(1000, 20);
+    settled();
     // Only now, with the fine charged, the arrest leaves for the station.
     if (arrested.valid()) arrested.invoke();
 }

@@ -2,6 +2,8 @@
 // progress bar, the job offer, and each outcome settled by its notice and, 2 s later, money and gems.
 #pragma once
 
+#include <deque>
+
 #include "platform/core/reflection.h"
 
 namespace platform {
@@ -61,7 +63,14 @@ class PoliceObject : public platform::Component {
   private:
     void barMove(float i, float full);
     void settle(const platform::Ref<platform::SceneObject>& notice, const char* action);
+    // A settlement has landed: its notice goes, and a job offer held back meanwhile comes.
+    void settled();
     void colour(bool red);
+
+    // Notices on screen until their money lands, oldest first: every settlement waits the same kSettle.
+    std::deque<platform::Ref<platform::SceneObject>> unsettled_;
+    // The job was offered while a notice still stood where the offer opens.
+    bool offerHeld_ = false;
 };
 
 }  // namespace game

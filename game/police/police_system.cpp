@@ -214,7 +214,8 @@ void PoliceSystem::endPursuit(bool caught) {
     if (m) m->IWorkPolice = false;
     milicaashxatel = false;
     if (!caught && m) m->PaxavMilicuc();
-    // Still at the wheel of the patrol: the job is offered again, to be taken anew.
+    // Still at the wheel of the patrol: the job is offered again, to be taken anew, once the outcome's
+    // notice has gone with its settlement.
     if (activeImage && m) m->WorkPolicePanelactive();
     siren(object(), false);
 }

@@ -22,7 +22,9 @@ class AudioClip : public Asset {
     AudioClip(std::vector<std::int16_t> samples, int channels, int sampleRate);
 
     // A sine tone at half of full scale, faded in and out over a few milliseconds so it does not click.
-    static std::shared_ptr<AudioClip> tone(float frequency, float seconds, int sampleRate = 44100);
+    // 22050 Hz holds any tone the game plays (up to a few kHz) at half the memory of 44100 (the city's
+    // music tones take 1.4 MB at that rate); the mixer interpolates to the device's rate.
+    static std::shared_ptr<AudioClip> tone(float frequency, float seconds, int sampleRate = 22050);
     // 8- or 16-bit PCM, mono or stereo, any rate. Throws AssetError naming `source` and the problem.
     static std::shared_ptr<AudioClip> fromWav(const std::vector<std::uint8_t>& bytes,
                                               const std::string& source);

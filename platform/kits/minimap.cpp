@@ -1,5 +1,8 @@
 #include "platform/kits/minimap.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/ui/canvas.h"
 
@@ -25,16 +28,21 @@ void MinimapCamera::apply() {
     Camera* c = camera_.get();
     if (!c) return;
     float aspect = 1;
+    int height = resolution;
     if (Image* img = image.get()) {
         Rect r = screenRectOf(img->object());
-        if (r.width > 0 && r.height > 0) aspect = r.width / r.height;
+        if (r.width > 0 && r.height > 0) {
+            aspect = r.width / r.height;
+            // No more texels than the image shows pixels: a software renderer keeps every one in our memory.
+            height = std::min(height, static_cast<int>(std::ceil(r.height)));
+        }
         img->sprite = textureName();
     }
     c->orthographic = true;
     c->orthographicSize = std::max(size, 0.01f) * 0.5f;
     c->aspect = aspect;
     c->targetTexture = textureName();
-    c->targetHeight = std::max(resolution, 16);
+    c->targetHeight = std::max(height, 16);
     c->targetWidth = std::max(static_cast<int>(static_cast<float>(c->targetHeight) * aspect + 0.5f), 16);
 }
 

@@ -28,7 +28,7 @@ class MinimapCamera final : public Component {
     float size = 300;      // world units from the bottom to the top of the view
     Ref<Image> image;      // the UI image showing the map
     std::string texture;   // render texture name; empty: one of its own
-    int resolution = 512;  // texture pixels from the bottom to the top
+    int resolution = 512;  // texture pixels from the bottom to the top; fewer where the image shows fewer
     std::vector<Ref<Component>> dragReceivers;
     std::vector<std::function<void(const Vec3&, const Vec3&)>> dragListeners;  // for code
 

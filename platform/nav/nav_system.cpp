@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/core/content.h"
 #include "platform/core/log.h"
@@ -186,16 +187,37 @@ void NavSystem::rebuild() {
             missing = true;
     }
     const std::filesystem::path cacheDir = cacheDirectory();
+    bool ownFile = false;  // a cache file of this very surface was found
     if (missing) {
-        // The data directory's cache first, then a surface baked with the content (the shipped city's).
-        auto file = readNavCache(navCacheFile(cacheDir, prep.hash), prep.hash);
-        if (!file)
-            if (auto shipped = content().find(navCacheFile("navcache", prep.hash).string()))
-                file = readNavCache(*shipped, prep.hash);
-        if (file) {
-            for (auto& t : *file) cache.put(std::make_shared<const NavTile>(std::move(t)));
-            for (size_t i = 0; i < tiles.size(); ++i)
-                if (!tiles[i] && (tiles[i] = cache.find(prep.tiles[i].hash))) ++st.fromFile;
+        // The data directory's cache first, then a surface baked with the content (the shipped city's), then
+        // the file the live surface came from, for the tiles a change left as they were. What a file holds
+        // stays out of the memory cache: the surface keeps its own copy (the city's is 2 MB).
+        std::vector<std::pair<std::filesystem::path, uint64_t>> files{
+            {navCacheFile(cacheDir, prep.hash), prep.hash}};
+        if (auto shipped = content().find(navCacheFile("navcache", prep.hash).string()))
+            files.emplace_back(*shipped, prep.hash);
+        if (!surfaceFile_.empty() && surfaceFileHash_ != prep.hash)
+            files.emplace_back(surfaceFile_, surfaceFileHash_);
+        for (const auto& [path, hash] : files) {
+            auto file = readNavCache(path, hash);
+            if (!file) continue;
+            ownFile = hash == prep.hash;
+            std::unordered_map<uint64_t, std::shared_ptr<const NavTile>> byHash;
+            for (NavTile& t : *file) byHash.emplace(t.hash, std::make_shared<const NavTile>(std::move(t)));
+            int served = 0;
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                if (tiles[i]) continue;
+                auto it = byHash.find(prep.tiles[i].hash);
+                if (it == byHash.end()) continue;
+                tiles[i] = it->second;
+                ++served;
+            }
+            if (served > 0) {
+                st.fromFile += served;
+                surfaceFile_ = path;
+                surfaceFileHash_ = hash;
+            }
+            break;
         }
     }
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -204,7 +226,7 @@ void NavSystem::rebuild() {
         cache.put(tiles[i]);
         ++st.built;
     }
-    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0) {
+    if ((st.built > 0 || st.fromMemory > 0 || st.fromFile > 0) && !ownFile) {
         auto file = navCacheFile(cacheDir, prep.hash);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && !writeNavCache(file, prep.hash, tiles))

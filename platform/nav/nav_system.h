@@ -30,7 +30,7 @@ struct NavBuildStats {
     int tiles = 0;
     int built = 0;       // tiles built now
     int fromMemory = 0;  // tiles taken from this run's cache
-    int fromFile = 0;    // tiles read from the cache file in the data directory
+    int fromFile = 0;    // tiles read from a cache file (the data directory's, or one baked with the content)
     int polygons = 0;
     bool patched = false;  // changed tiles swapped into the live surface; the crowd kept walking
     double seconds = 0;
@@ -49,7 +49,8 @@ class NavSystem final : public EngineSystem {
     // Surface cache files go here; by default the data directory's "navcache" folder (it follows --data-dir).
     void setCacheDirectory(std::filesystem::path dir) { cacheDir_ = std::move(dir); }
     std::filesystem::path cacheDirectory() const;
-    // Forgets tiles built in this run (the cache file stays).
+    // Forgets tiles built in this run (the cache file stays). Tiles read from a cache file are never kept
+    // in memory: the live surface holds its own copy, and the file gives them again.
     static void clearMemoryCache();
 
     // The geometry may have changed: the next query or frame looks again (and rebuilds only if it did).
@@ -104,6 +105,10 @@ class NavSystem final : public EngineSystem {
     NavGeometrySource source_;
     NavBuildSettings settings_;
     std::filesystem::path cacheDir_;
+    // The cache file that last served tiles of the live surface, and its surface's hash: a change of the
+    // surface takes the tiles it left as they were from there, since the run keeps no copy of them.
+    std::filesystem::path surfaceFile_;
+    uint64_t surfaceFileHash_ = 0;
     std::unique_ptr<Impl> impl_;
     NavBuildStats stats_;
     bool dirty_ = true;

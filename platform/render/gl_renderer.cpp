@@ -1,6 +1,6 @@
 #include "platform/render/gl_renderer.h"
 
-#include <GLES3/gl3.h>
+#include <SDL2/SDL_video.h>
 
 #include <algorithm>
 #include <array>
@@ -270,6 +270,15 @@ GLuint program(const char* vertex, const char* fragment, const char* defines = "
 
 GLint uniform(GLuint p, const char* name) { return glGetUniformLocation(p, name); }
 
+// The samplers of the scene's shaders read fixed units, set once when a program is made: the material's
+// texture, the shadow map, the bones. A stage without one of them ignores it.
+void bindSamplerUnits(GLuint p) {
+    glUseProgram(p);
+    glUniform1i(uniform(p, "uTex"), 0);
+    glUniform1i(uniform(p, "uShadow"), 1);
+    glUniform1i(uniform(p, "uBones"), 2);
+}
+
 void putInstance(std::vector<float>& out, const Mat4& model, const Material& m, int firstJoint,
                  float distance = 0) {
     const float* mp = &model[0][0];
@@ -281,11 +290,73 @@ void putInstance(std::vector<float>& out, const Mat4& model, const Material& m, 
 
 }  // namespace
 
+GlRenderer::ScenePrograms GlRenderer::scenePrograms(const char* fragment, const char* defines,
+                                                    bool shareFragment) {
+    ScenePrograms p;
+    const std::string skinned = std::string(defines) + "#define SKINNED\n";
+    if (!shareFragment || !stages_.create) {
+        p.vertex[0] = program(kLitVertex, fragment, defines);
+        p.vertex[1] = program(kLitVertex, fragment, skinned.c_str());
+    } else {
+        auto stage = [this](GLenum kind, const char* body, const std::string& lines) {
+            const std::string source = std::string(versionLine()) +
+                                       "#extension GL_EXT_separate_shader_objects : enable\n" + lines + body;
+            const char* text = source.c_str();
+            const GLuint s = stages_.create(kind, 1, &text);
+            GLint ok = 0;
+            glGetProgramiv(s, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                char log[2048];
+                glGetProgramInfoLog(s, sizeof log, nullptr, log);
+                glDeleteProgram(s);
+                throw std::runtime_error(std::string("a shader stage does not build: ") + log);
+            }
+            return s;
+        };
+        p.vertex[0] = stage(GL_VERTEX_SHADER, kLitVertex, defines);
+        p.vertex[1] = stage(GL_VERTEX_SHADER, kLitVertex, skinned);
+        p.fragment = stage(GL_FRAGMENT_SHADER, fragment, defines);
+        stages_.gen(2, p.pipeline);
+        for (int i = 0; i < 2; ++i) {
+            stages_.use(p.pipeline[i], GL_VERTEX_SHADER_BIT_EXT, p.vertex[i]);
+            stages_.use(p.pipeline[i], GL_FRAGMENT_SHADER_BIT_EXT, p.fragment);
+        }
+    }
+    for (unsigned prog : {p.vertex[0], p.vertex[1], p.fragment})
+        if (prog) bindSamplerUnits(prog);
+    return p;
+}
+
+void GlRenderer::dropScenePrograms(ScenePrograms& p) {
+    for (unsigned prog : {p.vertex[0], p.vertex[1], p.fragment})
+        if (prog) glDeleteProgram(prog);
+    if (p.pipeline[0]) stages_.drop(2, p.pipeline);
+    p = {};
+}
+
 GlRenderer::GlRenderer() {
     const char* raster = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     softwareRaster_ = raster && (std::strstr(raster, "llvmpipe") || std::strstr(raster, "softpipe"));
-    litProgram_ = program(kLitVertex, kLitFragment);
-    litSkinnedProgram_ = program(kLitVertex, kLitFragment, "#define SKINNED\n");
+    if (std::strstr(versionLine(), " es")) {
+        GLint extensions = 0;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+        for (GLint i = 0; i < extensions; ++i)
+            if (const char* e =
+                    reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+                e && std::strcmp(e, "GL_EXT_separate_shader_objects") == 0) {
+                stages_.create = reinterpret_cast<PFNGLCREATESHADERPROGRAMVEXTPROC>(
+                    SDL_GL_GetProcAddress("glCreateShaderProgramvEXT"));
+                stages_.gen = reinterpret_cast<PFNGLGENPROGRAMPIPELINESEXTPROC>(
+                    SDL_GL_GetProcAddress("glGenProgramPipelinesEXT"));
+                stages_.drop = reinterpret_cast<PFNGLDELETEPROGRAMPIPELINESEXTPROC>(
+                    SDL_GL_GetProcAddress("glDeleteProgramPipelinesEXT"));
+                stages_.use = reinterpret_cast<PFNGLUSEPROGRAMSTAGESEXTPROC>(
+                    SDL_GL_GetProcAddress("glUseProgramStagesEXT"));
+                stages_.bind = reinterpret_cast<PFNGLBINDPROGRAMPIPELINEEXTPROC>(
+                    SDL_GL_GetProcAddress("glBindProgramPipelineEXT"));
+            }
+    }
+    lit_ = scenePrograms(kLitFragment, "");
     // The lit and UI programs serve nearly every frame; the shadow, sky and particle programs and the map's
     // shadowless ones are built when first drawn with, so a start compiles only what its first frame shows.
     glGenVertexArrays(1, &skyVao_);
@@ -316,11 +387,7 @@ GlRenderer::GlRenderer() {
     glBindVertexArray(0);
 
     const uint8_t px[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    white_ = upload(px, 1, 1);
 }
 
 GlRenderer::~GlRenderer() {
@@ -340,16 +407,14 @@ GlRenderer::~GlRenderer() {
         if (t) glDeleteTextures(1, &t);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     glDeleteVertexArrays(1, &skyVao_);
-    for (unsigned p : {litSkinnedProgram_, unshadowedProgram_, unshadowedSkinnedProgram_, depthProgram_,
-                       depthSkinnedProgram_, skyProgram_})
-        glDeleteProgram(p);
+    for (ScenePrograms* p : {&lit_, &unshadowed_, &depth_}) dropScenePrograms(*p);
+    glDeleteProgram(skyProgram_);
     glDeleteTextures(1, &white_);
     glDeleteBuffers(1, &instanceVbo_);
     glDeleteBuffers(1, &uiVbo_);
     glDeleteBuffers(1, &particleVbo_);
     glDeleteVertexArrays(1, &uiVao_);
     glDeleteVertexArrays(1, &particleVao_);
-    glDeleteProgram(litProgram_);
     glDeleteProgram(uiProgram_);
     glDeleteProgram(particleProgram_);
 }
@@ -428,6 +493,16 @@ std::vector<uint8_t> halved(const uint8_t* rgba, int w, int h, int& outW, int& o
 }  // namespace
 
 unsigned GlRenderer::upload(const unsigned char* rgba, int w, int h) {
+    // The software renderer compiles a draw's pixel code anew for each kind of texture it samples (a power
+    // of two or not, one level or a chain): with one kind for all, every textured draw shares that code. A
+    // single texel is stored as two by two, which has a level below it; the content's textures are powers
+    // of two.
+    std::array<uint8_t, 16> single{};
+    if (w == 1 && h == 1) {
+        for (size_t i = 0; i < single.size(); ++i) single[i] = rgba[i % 4];
+        rgba = single.data();
+        w = h = 2;
+    }
     unsigned id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -478,34 +553,45 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
     if (g.vao && g.source.lock() == mesh) return g;
     if (g.vao) dropBuffers(g);
     g.source = mesh;
+    // A mesh whose arrays went to another context's GPU reads them again, for as long as this upload.
+    std::shared_ptr<const MeshData> arrays = mesh;
+    if (mesh->released()) {
+        try {
+            arrays = mesh->reload();
+        } catch (const std::exception& e) {
+            logWarning("a mesh cannot be read again, so it is not drawn: {}", e.what());
+            arrays = std::make_shared<const MeshData>();
+        }
+    }
+    const MeshData& m = *arrays;
     // Compact on the GPU side, where a software renderer keeps it in our memory: 28 bytes a vertex instead of
     // 48 (normals in 10 bits a component, colours in 8), and 16 more for a skin (joints and weights in 16).
-    const bool skinned = mesh->skinned();
+    const bool skinned = m.skinned();
     const size_t stride = skinned ? 44 : 28;
-    std::vector<uint8_t> verts(mesh->positions.size() * stride);
+    std::vector<uint8_t> verts(m.positions.size() * stride);
     auto unorm = [](float v, float scale) { return std::lround(std::clamp(v, 0.0f, 1.0f) * scale); };
     auto snorm10 = [](float v) {
         return static_cast<uint32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FFu;
     };
-    for (size_t i = 0; i < mesh->positions.size(); ++i) {
+    for (size_t i = 0; i < m.positions.size(); ++i) {
         uint8_t* out = &verts[i * stride];
-        const Vec3 n = i < mesh->normals.size() ? mesh->normals[i] : Vec3(0, 1, 0);
-        const Vec2 t = i < mesh->uvs.size() ? mesh->uvs[i] : Vec2(0);
-        const Color c = i < mesh->colors.size() ? mesh->colors[i] : Color::white();
+        const Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        const Vec2 t = i < m.uvs.size() ? m.uvs[i] : Vec2(0);
+        const Color c = i < m.colors.size() ? m.colors[i] : Color::white();
         const uint32_t normal = snorm10(n.x) | snorm10(n.y) << 10 | snorm10(n.z) << 20;
         const uint8_t rgba[4] = {static_cast<uint8_t>(unorm(c.r, 255)), static_cast<uint8_t>(unorm(c.g, 255)),
                                  static_cast<uint8_t>(unorm(c.b, 255)),
                                  static_cast<uint8_t>(unorm(c.a, 255))};
-        std::memcpy(out, &mesh->positions[i], 12);
+        std::memcpy(out, &m.positions[i], 12);
         std::memcpy(out + 12, &normal, 4);
         std::memcpy(out + 16, &t, 8);
         std::memcpy(out + 24, rgba, 4);
         if (skinned) {
-            const Vec4& w = mesh->weights[i];
-            const uint16_t skin[8] = {mesh->joints[i].x,
-                                      mesh->joints[i].y,
-                                      mesh->joints[i].z,
-                                      mesh->joints[i].w,
+            const Vec4& w = m.weights[i];
+            const uint16_t skin[8] = {m.joints[i].x,
+                                      m.joints[i].y,
+                                      m.joints[i].z,
+                                      m.joints[i].w,
                                       static_cast<uint16_t>(unorm(w.x, 65535)),
                                       static_cast<uint16_t>(unorm(w.y, 65535)),
                                       static_cast<uint16_t>(unorm(w.z, 65535)),
@@ -533,8 +619,16 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
         attrib(11, 4, GL_UNSIGNED_SHORT, true, 36);
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
+    if (m.positions.size() <= 65536) {
+        const std::vector<uint16_t> shortIndices(m.indices.begin(), m.indices.end());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(uint16_t)),
+                     shortIndices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_SHORT;
+    } else {
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
+                     m.indices.data(), GL_STATIC_DRAW);
+        g.indexType = GL_UNSIGNED_INT;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint i = 0; i < kInstanceAttribs; ++i) {
         GLuint loc = kInstanceAttrib + i;
@@ -544,7 +638,10 @@ GlRenderer::GpuMesh& GlRenderer::gpuMesh(const std::shared_ptr<const MeshData>& 
         glVertexAttribDivisor(loc, 1);
     }
     glBindVertexArray(0);
-    g.indexCount = static_cast<int>(mesh->indices.size());
+    g.indexCount = static_cast<int>(m.indices.size());
+    // A mesh that can be read again leaves memory once the GPU has it: nothing else reads its arrays. Its
+    // loader made it as a plain MeshData, shared as const.
+    if (mesh->reload) const_cast<MeshData&>(*mesh).releaseArrays();
     return g;
 }
 
@@ -622,7 +719,7 @@ void GlRenderer::collect(const Camera& cam, const Frustum& frustum, const Vec3& 
         const Bounds b = r->bounds();
         if (!frustumIntersects(frustum, b) || tooFarToSee(b, eye, pixelsPerUnit)) continue;
         auto mesh = r->meshDataSeenFrom(eye);
-        if (!mesh || mesh->indices.empty()) continue;
+        if (!mesh || mesh->triangleCount() == 0) continue;
         const Material& m = r->effectiveMaterial();
         const bool skinned = r->skinned() && mesh->skinned();
         auto key = std::make_tuple(mesh.get(), texture(m.texture), m.color.a < 0.999f);
@@ -682,16 +779,20 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
         auto mesh = batchMeshes_[key].lock();
         if (!mesh) continue;
         const bool skinned = mesh->skinned();
-        unsigned& prog = depthOnly  ? (skinned ? depthSkinnedProgram_ : depthProgram_)
-                         : shadowed ? (skinned ? litSkinnedProgram_ : litProgram_)
-                                    : (skinned ? unshadowedSkinnedProgram_ : unshadowedProgram_);
-        if (!prog && depthOnly)
-            prog = program(kLitVertex, kDepthFragment, skinned ? "#define SKINNED\n" : "");
-        if (prog != bound) {
-            glUseProgram(prog);
-            glUniformMatrix4fv(uniform(prog, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-            glUniform1i(uniform(prog, "uBones"), 2);
-            bound = prog;
+        // The shadow map's programs stay whole: a separate vertex stage would compute every output for
+        // a fragment stage that reads none.
+        if (depthOnly && !depth_) depth_ = scenePrograms(kDepthFragment, "", false);
+        const ScenePrograms& progs = depthOnly ? depth_ : shadowed ? lit_ : unshadowed_;
+        const unsigned vertex = progs.vertex[skinned ? 1 : 0];
+        if (vertex != bound) {
+            glUseProgram(vertex);
+            glUniformMatrix4fv(uniform(vertex, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+            // A pipeline of stages draws only while no program is in use.
+            if (progs.fragment) {
+                glUseProgram(0);
+                stages_.bind(progs.pipeline[skinned ? 1 : 0]);
+            }
+            bound = vertex;
         }
         GpuMesh& g = gpuMesh(mesh);
         const int count = static_cast<int>(data.size() / kInstanceFloats);
@@ -701,7 +802,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
             glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                          GL_STREAM_DRAW);
-            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, g.indexType, nullptr, count);
             ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
         } else {
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glDisableVertexAttribArray(kInstanceAttrib + a);
@@ -709,7 +810,7 @@ void GlRenderer::drawBatches(bool blended, bool depthOnly, bool shadowed, const 
                 const float* inst = &data[static_cast<size_t>(n) * kInstanceFloats];
                 for (GLuint a = 0; a < kInstanceAttribs; ++a)
                     glVertexAttrib4fv(kInstanceAttrib + a, inst + a * 4);
-                glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+                glDrawElements(GL_TRIANGLES, g.indexCount, g.indexType, nullptr);
                 ++(depthOnly ? stats.shadowDrawCalls : stats.drawCalls);
             }
             for (GLuint a = 0; a < kInstanceAttribs; ++a) glEnableVertexAttribArray(kInstanceAttrib + a);
@@ -755,7 +856,7 @@ void GlRenderer::drawShadowMap(const Camera& cam, const Mat4& sunViewProj, bool 
             !frustumIntersects(sunFrustum, b))
             continue;
         auto mesh = r->meshDataSeenFrom(cam.transform().position());
-        if (!mesh || mesh->indices.empty()) continue;
+        if (!mesh || mesh->triangleCount() == 0) continue;
         const Material& m = r->effectiveMaterial();
         auto key = std::make_tuple(mesh.get(), 0u, false);
         auto& list = batches_[key];
@@ -858,18 +959,13 @@ void GlRenderer::drawCamera(const Camera& cam, bool instancing, RenderStats& sta
 
     const Mat4 shadowMatrix =
         glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f)) * sunViewProj;
-    if (!shadows && !unshadowedProgram_) {
-        unshadowedProgram_ = program(kLitVertex, kLitFragment, "#define UNSHADOWED\n");
-        unshadowedSkinnedProgram_ =
-            program(kLitVertex, kLitFragment, "#define UNSHADOWED\n#define SKINNED\n");
-    }
-    for (unsigned prog : shadows ? std::array{litProgram_, litSkinnedProgram_}
-                                 : std::array{unshadowedProgram_, unshadowedSkinnedProgram_}) {
+    if (!shadows && !unshadowed_) unshadowed_ = scenePrograms(kLitFragment, "#define UNSHADOWED\n");
+    const ScenePrograms& view = shadows ? lit_ : unshadowed_;
+    // Every uniform goes to every stage; a stage without it ignores it.
+    for (unsigned prog : {view.vertex[0], view.vertex[1], view.fragment}) {
+        if (!prog) continue;
         glUseProgram(prog);
         glUniform3f(uniform(prog, "uEye"), eye.x, eye.y, eye.z);
-        glUniform1i(uniform(prog, "uTex"), 0);
-        glUniform1i(uniform(prog, "uShadow"), 1);
-        glUniform1i(uniform(prog, "uBones"), 2);
         glUniformMatrix4fv(uniform(prog, "uShadowMatrix"), 1, GL_FALSE, &shadowMatrix[0][0]);
         const float fadeEnd = shadows ? std::min(cam.farClip, kShadowDistance) : 0.0f;
         glUniform2f(uniform(prog, "uShadowFade"), fadeEnd * 0.8f, fadeEnd);

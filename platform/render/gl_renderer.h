@@ -2,6 +2,10 @@
 // Internal to platform/render.
 #pragma once
 
+#include <GLES3/gl3.h>
+// After gl3.h: the separate shader stages extension.
+#include <GLES2/gl2ext.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +46,7 @@ class GlRenderer {
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int indexCount = 0;
+        unsigned indexType = 0;  // 16 bits a vertex number where they reach every vertex, else 32
         // Not held: a mesh that its scene and the asset cache let go of leaves the GPU too.
         std::weak_ptr<const MeshData> source;
     };
@@ -94,8 +99,27 @@ class GlRenderer {
     void drawText(const UiDrawItem& item, const Box& clip, RenderStats& stats);
     void drawRadial(const UiDrawItem& item, bool renderTexture, const Vec2* solidUv);
 
-    unsigned litProgram_ = 0, litSkinnedProgram_ = 0, depthProgram_ = 0, depthSkinnedProgram_ = 0;
-    unsigned unshadowedProgram_ = 0, unshadowedSkinnedProgram_ = 0;
+    // The scene's vertex shader, for static and for skinned meshes, with one fragment shader. Where the
+    // driver takes separate shader stages the two share one fragment stage, which a software renderer then
+    // compiles once for each state it is drawn in rather than twice; elsewhere they are two whole programs.
+    struct ScenePrograms {
+        unsigned vertex[2] = {};    // static, skinned: whole programs, or vertex stages
+        unsigned fragment = 0;      // the shared fragment stage; 0 with whole programs
+        unsigned pipeline[2] = {};  // each vertex stage with the fragment stage
+        explicit operator bool() const { return vertex[0] != 0; }
+    };
+    struct SeparateStages {  // the extension's entry points; null without it
+        PFNGLCREATESHADERPROGRAMVEXTPROC create = nullptr;
+        PFNGLGENPROGRAMPIPELINESEXTPROC gen = nullptr;
+        PFNGLDELETEPROGRAMPIPELINESEXTPROC drop = nullptr;
+        PFNGLUSEPROGRAMSTAGESEXTPROC use = nullptr;
+        PFNGLBINDPROGRAMPIPELINEEXTPROC bind = nullptr;
+    };
+    ScenePrograms scenePrograms(const char* fragment, const char* defines, bool shareFragment = true);
+    void dropScenePrograms(ScenePrograms& programs);
+
+    SeparateStages stages_;
+    ScenePrograms lit_, unshadowed_, depth_;
     unsigned skyProgram_ = 0, uiProgram_ = 0, particleProgram_ = 0;
     unsigned skyVao_ = 0;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0, boneTexture_ = 0;

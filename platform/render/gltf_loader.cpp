@@ -292,6 +292,7 @@ std::shared_ptr<ModelAsset> loadGltf(const std::string& file, const std::string&
                                mesh->joints.size() * (sizeof(glm::u16vec4) + sizeof(Vec4));
             if (p.material >= static_cast<int>(materials.size()))
                 r.fail("mesh \"" + m.meshes[mi].name + "\": no material " + std::to_string(p.material));
+            mesh->reload = [file, name, mi, pi] { return loadGltf(file, name)->meshes[mi][pi].mesh; };
             prims.push_back({std::move(mesh), p.material});
         }
         model->meshes.push_back(std::move(prims));

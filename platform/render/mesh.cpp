@@ -1,8 +1,10 @@
 #include "platform/render/mesh.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 namespace platform {
 
@@ -18,6 +20,22 @@ void MeshData::computeBounds() {
     }
     bounds.center = (lo + hi) * 0.5f;
     bounds.extents = (hi - lo) * 0.5f;
+}
+
+void MeshData::releaseArrays() {
+    if (!reload || released_) return;
+    releasedTriangles_ = triangleCount();
+    releasedSkin_ = skinned();
+    released_ = true;
+    // Swapped with empty ones: clearing would keep their storage.
+    auto drop = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+    drop(positions);
+    drop(normals);
+    drop(uvs);
+    drop(colors);
+    drop(indices);
+    drop(joints);
+    drop(weights);
 }
 
 namespace {
@@ -178,8 +196,6 @@ std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& s
     std::vector<Vec2> uv;
     auto mesh = std::make_shared<MeshData>();
     std::map<std::array<int, 3>, uint32_t> seen;
-    std::istringstream in(text);
-    std::string line;
     int lineNo = 0;
     auto fail = [&](const std::string& why) {
         throw AssetError(source + ":" + std::to_string(lineNo) + ": " + why);
@@ -189,9 +205,13 @@ std::shared_ptr<MeshData> parseObj(const std::string& text, const std::string& s
         if (r < 0 || r >= static_cast<int>(n)) fail("index " + std::to_string(i) + " out of range");
         return r;
     };
-    while (std::getline(in, line)) {
+    // Line by line from the text itself: a stream over the whole of it would hold a second copy, a district's
+    // megabytes, while the mesh is read.
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
         ++lineNo;
-        std::istringstream ls(line);
+        std::istringstream ls(text.substr(at, end - at));
+        at = end + 1;
         std::string tag;
         if (!(ls >> tag) || tag[0] == '#') continue;
         if (tag == "v" || tag == "vn") {

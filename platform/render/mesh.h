@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +27,23 @@ struct MeshData {
     std::vector<glm::u16vec4> joints;
     std::vector<Vec4> weights;
     Bounds bounds;  // local, filled by computeBounds
+    // Reads the arrays again, for meshes that came from a file. With it, a renderer frees the arrays once
+    // they are on the GPU (a software renderer holds that copy in our memory as well), and reads them
+    // again for a context that does not have them.
+    std::function<std::shared_ptr<const MeshData>()> reload;
 
     void computeBounds();
-    int triangleCount() const { return static_cast<int>(indices.size() / 3); }
-    bool skinned() const { return !joints.empty(); }
+    int triangleCount() const {
+        return released_ ? releasedTriangles_ : static_cast<int>(indices.size() / 3);
+    }
+    bool skinned() const { return released_ ? releasedSkin_ : !joints.empty(); }
+    // Frees the arrays, keeping the bounds, the triangle count and the skin flag; only a mesh with `reload`.
+    void releaseArrays();
+    bool released() const { return released_; }
+
+  private:
+    bool released_ = false, releasedSkin_ = false;
+    int releasedTriangles_ = 0;
 };
 
 // One shared mesh per built-in shape: cube 1 m; sphere of radius 0.5; capsule and cylinder 2 m tall with

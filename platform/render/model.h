@@ -53,7 +53,7 @@ class ModelAsset : public Asset {
     std::vector<std::shared_ptr<Material>> materials;
     std::vector<ModelSkin> skins;
     std::shared_ptr<ClipSet> clips;
-    size_t byteSize = 0;  // vertex, index, image and key data held in memory
+    size_t byteSize = 0;  // vertex, index, image and key data as read; vertices leave once on the GPU
 
     int nodeIndex(const std::string& name) const;
 };

@@ -61,7 +61,11 @@ void registerRenderTypes() {
                 if (!file)
                     throw AssetError("mesh \"" + name + "\": no file " + rel + " in the content folders");
                 auto a = std::make_shared<MeshAsset>();
-                a->data = parseObj(ContentFolders::readFile(*file), file->string());
+                auto data = parseObj(ContentFolders::readFile(*file), file->string());
+                data->reload = [path = *file] {
+                    return parseObj(ContentFolders::readFile(path), path.string());
+                };
+                a->data = std::move(data);
                 return a;
             },
             Assets::Keep::whileUsed);

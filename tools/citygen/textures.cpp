@@ -42,23 +42,24 @@ std::string asphaltTexture(unsigned seed) {
 }
 
 std::string facadeTexture() {
-    // One bay 4 m wide and one storey 3.5 m high: wall, a window with its frame and sill.
-    Image img{64, 56, std::vector<uint8_t>(64 * 56 * 3)};
+    // One bay 4 m wide and one storey 3.5 m high: wall, a window with its frame and sill. Square, like every
+    // texture of the game, so the renderer samples it as it samples the rest.
+    Image img{64, 64, std::vector<uint8_t>(64 * 64 * 3)};
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
-            bool frame = x >= 14 && x < 50 && y >= 10 && y < 44;
-            bool glass = x >= 16 && x < 48 && y >= 12 && y < 42;
+            bool frame = x >= 14 && x < 50 && y >= 11 && y < 50;
+            bool glass = x >= 16 && x < 48 && y >= 14 && y < 48;
             bool mullion = glass && (x == 31 || x == 32);
-            bool sill = x >= 12 && x < 52 && y >= 44 && y < 47;
+            bool sill = x >= 12 && x < 52 && y >= 50 && y < 54;
             if (glass && !mullion) {
                 // Sky reflected higher up the pane.
-                int t = 40 + (42 - y) * 2;
+                int t = 40 + (48 - y) * 7 / 4;
                 img.set(x, y, static_cast<uint8_t>(45 + t / 3), static_cast<uint8_t>(60 + t / 2),
                         static_cast<uint8_t>(80 + t));
             } else if (frame || mullion || sill) {
                 img.set(x, y, 235, 235, 230);
             } else {
-                uint8_t v = static_cast<uint8_t>(y >= 54 ? 200 : 245);  // a line between storeys
+                uint8_t v = static_cast<uint8_t>(y >= 62 ? 200 : 245);  // a line between storeys
                 img.set(x, y, v, v, v);
             }
         }

@@ -1,10 +1,12 @@
-// The police game: each outcome settled once, 2 s later, never below 0; the arrest leaves for the station
-// only once charged; police called by a ram come only from within 60, and an escape is paid once per chase;
-// the offender is a traffic car on its way, and losing it costs the fine; the job button is there only while
-// the job is on offer; chasers get round buildings.
+// The police game: each outcome settled once, 2 s later, never below 0, its notice gone with it; the
+// arrest leaves for the station only once charged; police called by a ram come only from within 60, and an
+// escape is paid once per chase; the offender is a traffic car on its way, and losing it costs the fine; the
+// job button is there only while the job is on offer, never over an outcome's notice; chasers get round
+// buildings.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "game/model/game_model.h"
 #include "game/police/ai_vehicle.h"
@@ -58,25 +60,33 @@ TEST_F(Police, EachOutcomeIsSettledTwoSecondsLaterAndNeverBelowZero) {
     struct Row {
         const char* outcome;
         void (PoliceObject::*settle)();
+        Ref<SceneObject> PoliceObject::*notice;
         int money, gems, moneyAfter, gemsAfter;
     };
     const Row rows[] = {
-        {"escape", &PoliceObject::PaxarkextotPanel, 100, 5, 600, 15},
-        {"caught", &PoliceObject::Brnecir, 0, 0, 500, 10},
-        {"lost", &PoliceObject::PaxavMilicuc, 300, 15, 0, 5},
-        {"lost, exactly 10 gems", &PoliceObject::PaxavMilicuc, 900, 10, 400, 0},
-        {"arrest", &PoliceObject::HopBrnvar, 300, 15, 0, 0},
-        {"arrest, exactly 20 gems", &PoliceObject::HopBrnvar, 5000, 20, 4000, 0},
+        {"escape", &PoliceObject::PaxarkextotPanel, &PoliceObject::pokvecir_panel, 100, 5, 600, 15},
+        {"caught", &PoliceObject::Brnecir, &PoliceObject::du_brnecir_panel, 0, 0, 500, 10},
+        {"lost", &PoliceObject::PaxavMilicuc, &PoliceObject::bac_toxecir_panel, 300, 15, 0, 5},
+        {"lost, exactly 10 gems", &PoliceObject::PaxavMilicuc, &PoliceObject::bac_toxecir_panel, 900, 10, 400,
+         0},
+        {"arrest", &PoliceObject::HopBrnvar, &PoliceObject::qez_brnecin_panel, 300, 15, 0, 0},
+        {"arrest, exactly 20 gems", &PoliceObject::HopBrnvar, &PoliceObject::qez_brnecin_panel, 5000, 20,
+         4000, 0},
     };
     for (const Row& r : rows) {
         m->ind = false;
         balance(r.money, r.gems);
+        SceneObject& notice = engine().createObject(r.outcome);
+        notice.setActive(false);
+        m->*r.notice = &notice;
         (m->*r.settle)();
         frames(110);
         EXPECT_EQ(money(), r.money) << r.outcome << ": settled before 2 s";
+        EXPECT_TRUE(notice.activeSelf()) << r.outcome << ": no notice";
         frames(15);
         EXPECT_EQ(money(), r.moneyAfter) << r.outcome;
         EXPECT_EQ(gems(), r.gemsAfter) << r.outcome;
+        EXPECT_FALSE(notice.activeSelf()) << r.outcome << ": the notice outlives its settlement";
     }
     // A second arrest in the same scene takes nothing.
     balance(5000, 50);
@@ -173,14 +183,24 @@ TEST_F(Police, TheJobButtonIsGoneWhileTheJobRunsAndBackOnceTheOffenderIsCaughtOr
     auto* job = patrol.getComponent<PoliceSystem>();
     SceneObject& road = engine().createObject("Node");
     road.transform().setPosition({0, 0, 200});
-    const std::pair<const char*, std::function<void(SceneObject&)>> endings[] = {
-        {"caught", [&](SceneObject&) { job->YouHold(); }},
-        {"lost",
+    SceneObject& caught = engine().createObject("Caught");
+    SceneObject& lost = engine().createObject("Lost");
+    for (SceneObject* o : {&caught, &lost}) o->setActive(false);
+    m->du_brnecir_panel = &caught;
+    m->bac_toxecir_panel = &lost;
+    // Each ending as the game meets it: the catching ram ends the pursuit, then fills the bar.
+    const std::tuple<const char*, SceneObject&, std::function<void(SceneObject&)>> endings[] = {
+        {"caught", caught,
+         [&](SceneObject&) {
+             job->YouHold();
+             m->IHit(PoliceObject::kCatchFull);
+         }},
+        {"lost", lost,
          [](SceneObject& offender) {
              offender.transform().setPosition({0, 1, 115});
          }},
     };
-    for (const auto& [ending, end] : endings) {
+    for (const auto& [ending, notice, end] : endings) {
         frames(70);
         ASSERT_TRUE(button.activeSelf()) << ending << ": not offered";
         m->PoliceJopApp();
@@ -195,7 +215,12 @@ TEST_F(Police, TheJobButtonIsGoneWhileTheJobRunsAndBackOnceTheOffenderIsCaughtOr
         frames(2);
         ASSERT_FALSE(m->IWorkPolice) << ending;
         EXPECT_FALSE(button.activeSelf()) << ending << ": offered at once";
-        frames(70);
+        // The outcome's notice has the screen until its money lands; only then is the job offered again.
+        frames(90);
+        EXPECT_TRUE(notice.activeSelf()) << ending;
+        EXPECT_FALSE(offer.activeSelf()) << ending << ": offered over the outcome's notice";
+        frames(30);
+        EXPECT_FALSE(notice.activeSelf()) << ending;
         EXPECT_TRUE(offer.activeSelf()) << ending << ": the job is not offered again";
         EXPECT_TRUE(button.activeSelf()) << ending << ": the job is not offered again";
         engine().destroy(offender);

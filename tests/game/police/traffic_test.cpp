@@ -2,6 +2,7 @@
 // limits and the count ledger that every way of removing a spawned car or pedestrian settles exactly once.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -407,4 +408,85 @@ TEST_F(Knock, OnlyAFastVehicleKnocksAPedestrianDownAndTheCountIsFreedAtOnce) {
     frames(60 * 2 + 10);
     EXPECT_FALSE(knocked) << "still lying there after 10 s";
     EXPECT_EQ(mgr->currentHumans, 2) << "released twice";
+}
+
+namespace {
+
+// An avenue north to a junction J at (0, 100), and a narrow street east out of it: a right-angle turn.
+class Turn : public game_testing::GameTest {
+  protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        scene("Turn", R"(
+            {"name": "Ground", "layer": "Ground", "position": [60, -0.5, 60], "scale": [300, 1, 300],
+             "components": [{"type": "BoxCollider"}]},
+            {"id": "player", "name": "Player", "tag": "Player", "position": [60, 0, 60]},
+            {"name": "Traffic", "components": [{"type": "AIContoller", "showStatus": false,
+              "player": "#player:Transform"}]},
+            {"name": "Avenue", "components": [{"type": "VehiclePath"}], "children": [
+              {"id": "a0", "name": "0", "position": [0, 0.5, 0], "components": [{"type": "Node",
+                "mode": "TwoWay", "widthDistance": 5.5, "previousNode": "#a1:Transform",
+                "nextNode": "#a1:Transform"}]},
+              {"id": "a1", "name": "1", "position": [0, 0.5, 50], "components": [{"type": "Node",
+                "widthDistance": 5.5, "previousNode": "#a0:Transform", "nextNode": "#a2:Transform"}]},
+              {"id": "a2", "name": "2", "position": [0, 0.5, 86], "components": [{"type": "Node",
+                "widthDistance": 5.5, "previousNode": "#a1:Transform", "nextNode": "#J:Transform"}]}]},
+            {"id": "J", "name": "J", "position": [0, 0.5, 100], "components": [{"type": "Node",
+              "previousNode": "#a2:Transform", "nextNode": "#s0:Transform"}, {"type": "WaysControl",
+              "ways": 2, "way1": "#a2:Transform", "way1Mode": 1, "way2": "#s0:Transform", "way2Mode": 1}]},
+            {"name": "Street", "components": [{"type": "VehiclePath"}], "children": [
+              {"id": "s0", "name": "0", "position": [14, 0.5, 100], "components": [{"type": "Node",
+                "widthDistance": 2, "previousNode": "#J:Transform", "nextNode": "#s1:Transform"}]},
+              {"id": "s1", "name": "1", "position": [60, 0.5, 100], "components": [{"type": "Node",
+                "widthDistance": 2, "previousNode": "#s0:Transform", "nextNode": "#s2:Transform"}]},
+              {"id": "s2", "name": "2", "position": [200, 0.5, 100], "components": [{"type": "Node",
+                "widthDistance": 2, "previousNode": "#s1:Transform", "nextNode": "#s1:Transform"}]}]})");
+    }
+    // A fresh street with a car in the avenue's lane, headed north for the junction.
+    void drive(float forwardSpeed, bool offender) {
+        load("Turn");
+        car = &instantiate("CarsAI/Sedan", {4.5f, 0.9f, 0});
+        ai = car->getComponent<AIVehicle>();
+        ai->wayMove = game::WayMove::Right;
+        ai->myStatue = "PreviousPoint";
+        ai->currentNode = &object("Avenue/0").transform();
+        ai->nextNode = &object("Avenue/1").transform();
+        ai->maxWidthDistance = ai->widthDistance = 4.5f;
+        ai->forwardSpeed = forwardSpeed;
+        ai->paxa = offender;
+    }
+    SceneObject* car = nullptr;
+    AIVehicle* ai = nullptr;
+};
+
+}  // namespace
+
+// At flight speed a car ran wide at a right-angle turn onto the far side of the street and into the corner,
+// steering besides at the lane of the wider avenue it came by. In traffic or fleeing, it keeps to its own
+// side of the street through the turn and is in the street's lane once out of it.
+TEST_F(Turn, ARightAngleTurnIsTakenInLaneInTrafficAndFleeing) {
+    const struct {
+        const char* driver;
+        float forwardSpeed;
+        bool offender;
+    } rows[] = {{"in traffic", 1, false}, {"fleeing", 4, true}};
+    for (const auto& r : rows) {
+        drive(r.forwardSpeed, r.offender);
+        float wide = -INFINITY;   // the farthest north once off the avenue
+        float laneEnd = NAN;      // where it drives as it comes out of the turn
+        float turningLane = NAN;  // the lane it steers at as the junction's way is drawn
+        for (int f = 0; f < 60 * 40 && car->transform().position().x < 60; ++f) {
+            frames(1);
+            const Vec3 p = car->transform().position();
+            if (p.x > 6) wide = std::max(wide, p.z);
+            laneEnd = p.z;
+            if (std::isnan(turningLane) && ai->currentNode.get() == &object("J").transform())
+                turningLane = ai->widthDistance;
+        }
+        EXPECT_GT(car->transform().position().x, 60) << r.driver << ": never got round";
+        EXPECT_LT(wide, 100) << r.driver << ": ran wide over the street's middle";
+        // The narrow street's lane, 3 from its middle, from the junction on: not the wider avenue's.
+        EXPECT_FLOAT_EQ(turningLane, 3) << r.driver;
+        EXPECT_NEAR(laneEnd, 97, 1) << r.driver;
+    }
 }

@@ -82,6 +82,9 @@ bool within(const SceneObject* o, const SceneObject* panel) {
     return false;
 }
 
+// The phone and tablet shapes every layout must hold on: 16:9, 2:1, 20:9, 4:3 and 4:3 large.
+const Vec2 kScreenShapes[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
+
 bool overlap(const Rect& a, const Rect& b) {
     const Rect i = a.intersect(b);
     return i.width > 0 && i.height > 0;
@@ -112,13 +115,12 @@ TEST_F(HudTest, EveryTextReadsAtFourAndAHalfToOneOverWhatIsBehindIt) {
 TEST_F(HudTest, NoControlOrTextLiesUnderTheBannerNorAControlOverAnotherOnAnyScreenShape) {
     std::string error;
     ASSERT_TRUE(selectServicesBackend("desktop", error)) << error;
-    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
     int bannered = 0;
     for (const std::string& name : shippedScenes()) {
         load(name);
         seconds(1);
-        for (Vec2 size : screens) {
+        for (Vec2 size : kScreenShapes) {
             engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
             frames(2);
             SceneObject* banner = engine().find("ServicesScreen/Banner");
@@ -203,13 +205,12 @@ TEST_F(HudTest, PanelsOpenedInTheCityLieOverTheRestOfItsHud) {
 TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
     load("City");
     frames(2);
-    const Vec2 screens[] = {{1280, 720}, {2160, 1080}, {2400, 1080}, {1024, 768}, {1920, 1440}};
     std::vector<std::string> faults;
     for (const char* path : {"Canvas/Offer10", "Canvas/PhonePage"}) {
         SceneObject* opened = engine().find(path, true);
         ASSERT_TRUE(opened) << path;
         opened->setActive(true);
-        for (Vec2 size : screens) {
+        for (Vec2 size : kScreenShapes) {
             engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
             frames(2);
             const std::string at =
@@ -228,6 +229,84 @@ TEST_F(HudTest, NoControlReachesIntoAMissionOfferOrThePhone) {
         opened->setActive(false);
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " controls in an open panel:" << lines(faults);
+}
+
+// What play shows at once reads apart on every screen shape: no part of one element lies over a part of
+// another, where one would hide the other's text or take a touch meant for it. A part is the first plate
+// met going down from the element: a panel whole, a group of buttons button by button.
+TEST_F(HudTest, WhatShowsAtOnceLiesApartOnEveryScreenShape) {
+    load("City");
+    frames(2);
+    const std::vector<const char*> wheel = {"DriveHud/Canvas/Vehicle", "DriveHud/Canvas/Dashboard"};
+    const std::vector<const char*> foot = {"DriveHud/Canvas/OnFoot/Jump", "WalkControls/Joystick"};
+    auto with = [](std::vector<const char*> all, std::initializer_list<const char*> more) {
+        all.insert(all.end(), more);
+        return all;
+    };
+    const std::pair<const char*, std::vector<const char*>> situations[] = {
+        {"chased at the wheel", with(wheel, {"Canvas/Police/Chase", "Canvas/HomePanel"})},
+        {"chased on foot by a car",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/Police/Chase", "Canvas/HomePanel"})},
+        {"the job offered at the wheel, the phone open",
+         with(wheel,
+              {"Canvas/Police/JobOffer", "Canvas/Police/TakeJob", "Canvas/PhonePage", "Canvas/HomePanel"})},
+        {"by a car, the phone open, the exam the goal",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/PhonePage", "Canvas/ExamPanel"})},
+        {"by a car, the phone open, the missions open",
+         with(foot, {"DriveHud/Canvas/OnFoot/GetIn", "Canvas/PhonePage", "Canvas/MissionsPanel"})},
+        {"by the horse, the phone open",
+         with(foot, {"Canvas/HorseSit", "Canvas/PhonePage", "Canvas/HomePanel"})},
+        {"by the helicopter, the phone open", with(foot, {"Canvas/HeliGetIn", "Canvas/PhonePage"})},
+        {"by the balloon, the phone open", with(foot, {"Canvas/BalloonGetIn", "Canvas/PhonePage"})},
+        {"by the ship, the phone open", with(foot, {"Canvas/ShipGetIn", "Canvas/PhonePage"})},
+        {"at the gym's mat", with(foot, {"Canvas/FloorStarts", "Canvas/HomePanel"})},
+        {"at the barbell", with(foot, {"Canvas/BarbellStart", "Canvas/HomePanel"})},
+        {"at the boxing bag", with(foot, {"Canvas/BoxStart", "Canvas/HomePanel"})},
+        {"flying the helicopter, the phone open",
+         {"Canvas/HeliPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
+        {"in the balloon, the phone open", {"Canvas/BalloonPanel", "Canvas/PhonePage", "Canvas/HomePanel"}},
+    };
+    std::vector<std::string> faults;
+    for (const auto& [situation, shown] : situations) {
+        std::vector<SceneObject*> elements;
+        for (const char* path : shown) {
+            SceneObject* element = engine().find(path, true);
+            ASSERT_TRUE(element) << path;
+            elements.push_back(element);
+        }
+        std::vector<std::pair<bool, SceneObject*>> before;
+        for (SceneObject* element : elements) before.emplace_back(element->activeSelf(), element);
+        for (SceneObject* element : elements) element->setActive(true);
+        std::vector<std::vector<const SceneObject*>> parts;
+        for (SceneObject* element : elements) {
+            parts.emplace_back();
+            std::vector<const SceneObject*> open{element};
+            while (!open.empty()) {
+                const SceneObject* o = open.back();
+                open.pop_back();
+                if (!o->activeSelf()) continue;
+                if (const Image* plate = o->getComponent<Image>(); plate && plate->enabled()) {
+                    parts.back().push_back(o);
+                    continue;
+                }
+                for (Transform* child : o->transform().children()) open.push_back(&child->object());
+            }
+        }
+        for (Vec2 size : kScreenShapes) {
+            engine().device().setScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+            frames(2);
+            const std::string at = std::string(situation) + " at " + std::to_string(int(size.x)) + "x" +
+                                   std::to_string(int(size.y)) + ": ";
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    for (const SceneObject* a : parts[i])
+                        for (const SceneObject* b : parts[j])
+                            if (overlap(screenRectOf(*a), screenRectOf(*b)))
+                                faults.push_back(at + pathOf(*a) + " over " + pathOf(*b));
+        }
+        for (auto& [was, element] : before) element->setActive(was);
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " parts over others:" << lines(faults);
 }
 
 // Buttons on the screen at once read apart: two with one label would leave the player guessing which does

@@ -202,8 +202,8 @@ TEST_F(AudioTest, ClipAssetsLoadFromContentAndTones) {
     auto horn = AssetRef<AudioClip>::load("clip:car/horn");
     EXPECT_DOUBLE_EQ(horn->length(), 0.5);
     auto tone = AssetRef<AudioClip>::load("clip:tone/440/0.25");
-    EXPECT_DOUBLE_EQ(tone->length(), 0.25);
-    EXPECT_EQ(tone->sampleRate(), 44100);
+    EXPECT_EQ(tone->sampleRate(), 22050);
+    EXPECT_NEAR(tone->length(), 0.25, 1.0 / 22050) << "to the nearest sample";
     for (const char* bad : {"clip:missing", "clip:../../etc/passwd", "clip:tone/loud"})
         EXPECT_THROW(AssetRef<AudioClip>::load(bad), platform::AssetError) << bad;
 }

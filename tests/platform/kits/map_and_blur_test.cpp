@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/kits/minimap.h"
 #include "platform/kits/motion_blur.h"
@@ -58,6 +59,13 @@ TEST_F(MapAndBlurTest, MinimapLooksDownIntoItsImageAndReportsDragsInWorldUnits) 
     EXPECT_FLOAT_EQ(c.aspect, 2);
     EXPECT_FALSE(c.targetTexture.empty());
     EXPECT_EQ(image.sprite, c.targetTexture) << "the image shows what the camera renders";
+    // The texture: no more texels than the image's 400 x 200 pixels, and never above the resolution asked.
+    for (auto [resolution, width, height] : {std::tuple{512, 400, 200}, {128, 256, 128}}) {
+        map.resolution = resolution;
+        frames(1);
+        EXPECT_EQ(c.targetWidth, width) << "resolution " << resolution;
+        EXPECT_EQ(c.targetHeight, height) << "resolution " << resolution;
+    }
 
     // Image centre, right edge and top edge: 300 units tall, 600 wide.
     auto near = [](std::optional<Vec3> p, Vec3 want) {

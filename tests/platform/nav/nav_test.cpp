@@ -337,6 +337,15 @@ TEST_F(NavTest, SecondLoadOfTheSameGeometryIsServedFromTheCaches) {
     yard(big).build();
     EXPECT_EQ(nav().lastBuild().fromFile, one.tiles);
     EXPECT_EQ(nav().nearestPoint({30, 0, 70}, 1).point, probe);
+    EXPECT_EQ(NavTileCache::instance().size(), 0u) << "the file's tiles are not held a second time";
+    // A box put down then: the tiles it leaves as they were come from the file again, not rebuilt.
+    Yard boxed = big;
+    boxed.extra.push_back({at({40, 1, 40}), Vec3{0}, {2, 2, 2}, NavGeometry::Kind::Obstacle});
+    nav().setGeometrySource(boxed);
+    nav().build();
+    EXPECT_GT(nav().lastBuild().built, 0);
+    EXPECT_LT(nav().lastBuild().built, 5);
+    EXPECT_EQ(nav().lastBuild().fromFile, one.tiles - nav().lastBuild().built);
 
     // A damaged file is built over, never trusted.
     auto file = nav().cacheDirectory() / fmt::format("{:016x}.navcache", one.hash);

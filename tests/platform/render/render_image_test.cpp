@@ -396,6 +396,48 @@ TEST_F(RenderImage, AFarMeshIsDrawnOnlyBeyondItsDistance) {
     }
 }
 
+TEST_F(RenderImage, ATriangleDrawsFromItsVertexNumbersBeyondSixteenBits) {
+    // Small meshes go to the GPU with 16-bit vertex numbers; one with more vertices than 16 bits count
+    // keeps all 32, or its last triangles would take their corners from the start of the mesh.
+    camera({0, 0, -5});
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    for (uint32_t vertices : {3u, 65537u}) {
+        auto mesh = std::make_shared<MeshData>();
+        mesh->positions.assign(vertices, Vec3(0));
+        const uint32_t first = vertices - 3;
+        mesh->positions[first] = {-1, -1, 0};
+        mesh->positions[first + 1] = {0, 1, 0};
+        mesh->positions[first + 2] = {1, -1, 0};
+        mesh->indices = {first, first + 1, first + 2};
+        mesh->computeBounds();
+        MeshRenderer& r = cube({0, 0, 0}, {1, 0, 0, 1});
+        r.setMeshData(mesh);
+        draw();
+        expectNear(at(160, 100), {1, 0, 0}, vertices == 3 ? "3 vertices" : "65,537 vertices");
+        engine().destroyImmediate(r.object());
+    }
+}
+
+TEST_F(RenderImage, AMeshFileLeavesMemoryOnceOnTheGpuAndIsReadAgainForANewContext) {
+    testing_support::TempDir mod;
+    std::filesystem::create_directories(mod.path() / "meshes");
+    std::ofstream(mod.path() / "meshes" / "triangle.obj") << "v -1 -1 0\nv 0 1 0\nv 1 -1 0\nf 1 2 3\n";
+    content().addRoot(mod.path());
+    camera({0, 0, -5});
+    RenderSettings::ambientLight = {1, 1, 1, 1};
+    MeshRenderer& r = cube({0, 0, 0}, {1, 0, 0, 1});
+    r.mesh = AssetRef<MeshAsset>::load("mesh:triangle");
+    const MeshData& data = *r.mesh->data;
+    ASSERT_EQ(data.positions.size(), 3u);
+    for (const char* when : {"drawn first", "drawn by a new renderer"}) {
+        draw();
+        expectNear(at(160, 100), {1, 0, 0}, when);
+        EXPECT_TRUE(data.positions.empty() && data.indices.empty()) << when << ": only the GPU holds it";
+        EXPECT_EQ(data.triangleCount(), 1) << when;
+        rs_->releaseGpu();
+    }
+}
+
 TEST_F(RenderImage, UiTextsAndPlainPanelsShareOneDraw) {
     SceneObject& canvas = pixelCanvas();
     for (int i = 0; i < 6; ++i) {
