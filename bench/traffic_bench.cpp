@@ -247,9 +247,12 @@ struct RawCity : bench_support::RawBulletWorld {
             o->setWorldTransform(dynamic_cast<BoxCollider*>(c) ? bt(c->transform(), c->center)
                                                                : btTransform::getIdentity());
             o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+            // Asleep, as the engine keeps its static objects: Bullet then leaves their bounds alone.
+            o->setActivationState(ISLAND_SLEEPING);
             world.addCollisionObject(o.get());
         }
-        // The city's triggers without a body (pickups, zones, checkpoints): Bullet keeps them awake.
+        // The city's triggers without a body (pickups, zones, checkpoints), asleep as well: an awake body
+        // still meets them.
         for (Collider* c : engine.findObjectsOfType<Collider>())
             if (c->isTrigger && !c->attachedRigidbody() && c->isActiveAndEnabled() &&
                 !dynamic_cast<WheelCollider*>(c)) {
@@ -259,7 +262,7 @@ struct RawCity : bench_support::RawBulletWorld {
                 o->setWorldTransform(bt(c->transform(), c->center));
                 o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT |
                                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
-                o->setActivationState(DISABLE_DEACTIVATION);
+                o->setActivationState(ISLAND_SLEEPING);
                 world.addCollisionObject(o.get());
                 ++triggers;
             }

@@ -95,6 +95,8 @@ void CreateAI::update() {
         vehicleTimer = platform::moveTowards(vehicleTimer, 0, dt);
         return;
     }
+    // Full streets ask the world nothing: the search below is the spawner's dearest query.
+    if (m->vehiclesName.empty() || m->currentVehicles >= m->maxVehicles) return;
     platform::Camera* cam = AIContoller::playerView();
     const platform::Vec3 here = transform().position();
     for (platform::Collider* c :

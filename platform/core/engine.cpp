@@ -63,12 +63,12 @@ void Engine::runFrame(float realDelta) {
     forEachSystem([&](EngineSystem& s) { s.applySceneLoads(); });
     runStarts();
     runFixedSteps();
-    forEachRunning<&Component::update>("update");
+    forEachRunning<&Component::update, 0>("update");
     runTimeline();
     forEachSystem([&](EngineSystem& s) { s.animate(time_.deltaTime); });
-    forEachRunning<&Component::lateUpdate>("lateUpdate");
+    forEachRunning<&Component::lateUpdate, 2>("lateUpdate");
     forEachSystem([&](EngineSystem& s) { s.render(); });
-    forEachRunning<&Component::onGui>("onGui");
+    forEachRunning<&Component::onGui, 3>("onGui");
     forEachSystem([&](EngineSystem& s) { s.present(); });
     runDestruction();
     forEachSystem([&](EngineSystem& s) { s.endFrame(); });
@@ -96,7 +96,7 @@ void Engine::runFixedSteps() {
         time_.inFixedStep = true;
         time_.deltaTime = step;
         time_.fixedTime += step;
-        forEachRunning<&Component::fixedUpdate>("fixedUpdate");
+        forEachRunning<&Component::fixedUpdate, 1>("fixedUpdate");
         forEachSystem([&](EngineSystem& s) { s.physicsStep(step); });
         forEachSystem([&](EngineSystem& s) { s.dispatchContacts(); });
         time_.inFixedStep = false;
@@ -104,13 +104,16 @@ void Engine::runFixedSteps() {
     }
 }
 
-template <void (Component::*Hook)()>
+template <void (Component::*Hook)(), int Slot>
 void Engine::forEachRunning(const char* name) {
     // Components added during the pass have not started and are skipped by the flag anyway.
-    const size_t n = components_.size();
+    std::vector<Component*>& runners = hookRunners_[Slot];
+    constexpr uint8_t empty = 1u << Slot;
+    bool foundEmpty = false;
+    const size_t n = runners.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (!c || !c->started_ || !c->enabled_ || c->destroying_ || !c->object_->activeInHierarchy_) continue;
+        Component* c = runners[i];
+        if (!c->started_ || !c->enabled_ || c->destroying_ || !c->object_->activeInHierarchy_) continue;
         try {
             (c->*Hook)();
         } catch (const std::exception& e) {
@@ -118,7 +121,9 @@ void Engine::forEachRunning(const char* name) {
         } catch (...) {
             reportFault(*c, name, "unknown exception");
         }
+        foundEmpty |= (c->emptyHooks_ & empty) != 0;
     }
+    if (foundEmpty) std::erase_if(runners, [](const Component* c) { return (c->emptyHooks_ & empty) != 0; });
 }
 
 void Engine::reportFault(const Component& c, const char* hook, const char* what) {
@@ -128,7 +133,10 @@ void Engine::reportFault(const Component& c, const char* hook, const char* what)
 
 // ---------------------------------------------------------------- lifecycle
 
-void Engine::registerComponent(Component& c) { components_.push_back(&c); }
+void Engine::registerComponent(Component& c) {
+    components_.push_back(&c);
+    for (auto& runners : hookRunners_) runners.push_back(&c);
+}
 
 void Engine::callAwake(Component& c) {
     if (c.awoken_) return;
@@ -283,6 +291,7 @@ void Engine::freeComponent(Component& c) {
 
 void Engine::compact() {
     std::erase_if(components_, [](Component* c) { return c->destroying_; });
+    for (auto& runners : hookRunners_) std::erase_if(runners, [](Component* c) { return c->destroying_; });
     std::erase_if(pendingStart_, [](Component* c) { return c->destroying_; });
     for (auto& o : objects_)
         if (o->graveyardBound_) graveyard_.push_back(std::move(o));

@@ -180,7 +180,7 @@ class Engine {
     void callAwake(Component& c);
     void callEnable(Component& c);
     void callDisable(Component& c);
-    template <void (Component::*Hook)()>
+    template <void (Component::*Hook)(), int Slot>
     void forEachRunning(const char* name);
     void compact();
     // By index: a hook may create a system (a scene load wakes a component that asks for its server).
@@ -198,6 +198,9 @@ class Engine {
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Component*> components_;  // creation order; null where destroyed, squeezed at frame end
+    // For each per-frame hook (update, fixedUpdate, lateUpdate, onGui), in creation order, the components not
+    // yet found to leave it empty.
+    std::vector<Component*> hookRunners_[4];
     std::vector<Component*> pendingStart_;
     std::vector<Ref<Object>> pendingDestroy_;
     std::vector<std::pair<double, Ref<Object>>> delayedDestroy_;

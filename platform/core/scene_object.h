@@ -2,6 +2,7 @@
 // calls.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -35,16 +36,17 @@ class Component : public Object {
     void setEnabled(bool on);
     bool isActiveAndEnabled() const;
 
-    // Engine hooks, by the game's words.
+    // Engine hooks, by the game's words. The per-frame ones left empty by a type record that they are, so
+    // the engine stops calling them on that component (most of a city's components have none of them).
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
-    virtual void lateUpdate() {}
+    virtual void update() { emptyHooks_ |= kUpdateHook; }
+    virtual void fixedUpdate() { emptyHooks_ |= kFixedUpdateHook; }
+    virtual void lateUpdate() { emptyHooks_ |= kLateUpdateHook; }
     virtual void onDisable() {}
     virtual void onDestroy() {}
-    virtual void onGui() {}
+    virtual void onGui() { emptyHooks_ |= kOnGuiHook; }
     virtual void onCollisionEnter(const Collision&) {}
     virtual void onCollisionStay(const Collision&) {}
     virtual void onCollisionExit(const Collision&) {}
@@ -75,8 +77,11 @@ class Component : public Object {
   private:
     friend class SceneObject;
     friend class Engine;
+    // Bit 1 << n stands for the engine's hook list n.
+    enum : uint8_t { kUpdateHook = 1, kFixedUpdateHook = 2, kLateUpdateHook = 4, kOnGuiHook = 8 };
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
+    uint8_t emptyHooks_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

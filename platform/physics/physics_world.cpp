@@ -291,9 +291,11 @@ struct PhysicsWorld::Impl {
     std::vector<PhysicsProxy*> statics, movers;
     std::vector<PhysicsProxy*> freshStatics;  // those with freshSteps left, looked at every step
     std::vector<PhysicsProxy*> due;           // this step's statics
+    std::vector<PhysicsProxy*> moversNow;     // this step's movers
     std::vector<float> key;                   // a collider's shape key, read each step
     std::vector<Rigidbody*> bodies;
-    std::vector<Collider*> unattached;  // in the world but waiting for an object to become usable
+    std::vector<Collider*> unattached;         // in the world but waiting for an object to become usable
+    std::vector<Ref<Collider>> wokenTriggers;  // awake for this step only
     PhysicsWorld::Wheels wheels;
     bool bodiesDirty = false;
 
@@ -404,7 +406,9 @@ struct PhysicsWorld::Impl {
         if (c.isTrigger) {
             flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
             flags |= body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-            o->setActivationState(DISABLE_DEACTIVATION);
+            // A trigger on a body moves with it; one without a body sleeps as static geometry does, and is
+            // woken for the steps in which it appears or moves (see wakeForStep).
+            o->setActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         } else {
             flags |= btCollisionObject::CF_STATIC_OBJECT;
             o->setActivationState(ISLAND_SLEEPING);
@@ -422,6 +426,21 @@ struct PhysicsWorld::Impl {
         c.proxy_ = p;
         c.child_ = -1;
         addProxyObject(p);
+        if (p->trigger && !body) wakeForStep(*p);
+    }
+
+    // Bullet looks at a pair only when one side is awake: a trigger with no body that appears, moves or
+    // changes layer is woken for the next step, so a body asleep under it still hears it come and go.
+    void wakeForStep(PhysicsProxy& p) {
+        if (p.object->getActivationState() == ACTIVE_TAG) return;
+        p.object->forceActivationState(ACTIVE_TAG);
+        wokenTriggers.push_back(Ref<Collider>(p.colliders[0]));
+    }
+    void sleepWokenTriggers() {
+        for (const Ref<Collider>& c : wokenTriggers)
+            if (c && c->proxy_ && c->proxy_->object && !c->proxy_->body)
+                c->proxy_->object->forceActivationState(ISLAND_SLEEPING);
+        wokenTriggers.clear();
     }
 
     static Rigidbody* nearestBody(const Collider& c) {
@@ -832,7 +851,8 @@ struct PhysicsWorld::Impl {
 // Shape or layer changes made by code after the collider joined; false when a collider was taken off and
 // put back (a single proxy is then gone). A single proxy's pose may come read already.
 bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p, const Transform::Pose* pose) {
-    for (Collider* c : std::vector<Collider*>(p->colliders)) {
+    // Nothing below changes the list before the loop returns.
+    for (Collider* c : p->colliders) {
         keyOf(*c, pose ? pose->scale : c->transform().lossyScale(), key);
         bool triggerChanged = !p->compound && p->trigger != c->isTrigger;
         bool bodyTriggerChanged = p->compound && c->isTrigger;
@@ -847,6 +867,7 @@ bool PhysicsWorld::Impl::syncShapes(PhysicsProxy* p, const Transform::Pose* pose
         } else if (c->layer_ != c->object().layer()) {
             refreshLayers(*p);
             if (p->object) world.refreshBroadphaseProxy(p->object);
+            if (p->trigger && !p->body) wakeForStep(*p);
         }
     }
     return true;
@@ -861,7 +882,9 @@ void PhysicsWorld::Impl::syncPlacement(PhysicsProxy& p, const Transform::Pose& p
     const Vec3 scale = glm::abs(pose.scale);
     p.object->setWorldTransform(
         btTransform(toBt(pose.rotation), toBt(pose.position + pose.rotation * (c.center * scale))));
-    if (!p.trigger) world.updateSingleAabb(p.object);
+    if (p.body) return;  // a trigger on a body is awake: Bullet updates its bounds itself
+    world.updateSingleAabb(p.object);
+    if (p.trigger) wakeForStep(p);
 }
 
 // A collider with no body: nothing later in the sync moves it, so its pose is read once for both checks.
@@ -886,7 +909,9 @@ void PhysicsWorld::Impl::sync() {
     }
     std::erase_if(freshStatics, [](const PhysicsProxy* p) { return p->freshSteps == 0; });
     for (PhysicsProxy* p : due) syncSingle(p);
-    for (PhysicsProxy* p : std::vector<PhysicsProxy*>(movers)) {
+    // A proxy rebuilt in the loop leaves the list and joins it again.
+    moversNow.assign(movers.begin(), movers.end());
+    for (PhysicsProxy* p : moversNow) {
         if (p->body)
             syncShapes(p);
         else
@@ -1023,6 +1048,7 @@ void PhysicsWorld::physicsStep(float dt) {
     m.sync();
     m.wheels.step(m.world, m.bodies, dt);
     m.world.stepSimulation(dt, 0, dt);
+    m.sleepWokenTriggers();
     m.writeBack();
     m.gatherContacts();
 }

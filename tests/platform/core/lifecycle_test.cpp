@@ -158,6 +158,37 @@ TEST_F(LifecycleTest, ThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(engine().log().contains("Bank"));
 }
 
+// The engine stops calling a hook a type leaves empty: the hooks it fills must keep running every frame, in
+// creation order, for components made before and after the empty ones were found, and none after its end.
+TEST_F(LifecycleTest, FilledHooksKeepRunningOnceEmptyOnesAreDropped) {
+    struct StepAndGui : Component {
+        std::string id;
+        void fixedUpdate() override { calls.push_back(id + ".fixedUpdate"); }
+        void onGui() override { calls.push_back(id + ".onGui"); }
+    };
+    const float oneStep = engine().time().fixedDeltaTime;
+    SceneObject& first = engine().createObject("First");
+    recorder(first, "a");
+    first.addComponent<StepAndGui>().id = "a";
+    frames(3, oneStep);
+    SceneObject& second = engine().createObject("Second");
+    recorder(second, "b");
+    second.addComponent<StepAndGui>().id = "b";
+    frames(1, oneStep);
+    calls.clear();
+    frames(2, oneStep);
+    const std::vector<std::string> frame = {"a.fixedUpdate", "b.fixedUpdate", "a.update", "b.update",
+                                            "a.lateUpdate",  "b.lateUpdate",  "a.onGui",  "b.onGui"};
+    std::vector<std::string> twice = frame;
+    twice.insert(twice.end(), frame.begin(), frame.end());
+    EXPECT_EQ(calls, twice);
+    engine().destroy(first);
+    frames(1, oneStep);
+    calls.clear();
+    frames(1, oneStep);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b.fixedUpdate", "b.update", "b.lateUpdate", "b.onGui"}));
+}
+
 TEST_F(LifecycleTest, TheLogKeepsOnlyItsLatestLines) {
     Log log;
     for (size_t i = 0; i < Log::kKeptLines + 5; ++i) log.write(LogLevel::Info, "line " + std::to_string(i));

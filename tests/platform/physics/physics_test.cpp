@@ -500,6 +500,39 @@ TEST_F(PhysicsTest, ASleepingBodyIsFoundAndPushedWhereItLies) {
     EXPECT_GT(crateBody.velocity().x, 1);
 }
 
+TEST_F(PhysicsTest, ATriggerMovedByItsTransformFiresWhereItNowStands) {
+    // A trigger with no body sleeps in Bullet as static geometry does: moved by itself or by the plain object
+    // above it, it must still open and close its pair with a body lying asleep, in the step it arrives.
+    ground();
+    SceneObject& crate = object("Crate", {0, 0.5f, 0});
+    Rigidbody& crateBody = body(crate, 1);
+    box(crate, {1, 1, 1});
+    auto& crateLog = crate.addComponent<Recorder>();
+    SceneObject& holder = object("Holder", {20, 0, 0});
+    SceneObject& ring = object("Ring", {20, 0.5f, 10}, &holder.transform());
+    box(ring, {2, 2, 2}, true);
+    SceneObject& flag = object("Flag", {-20, 0.5f, 0});
+    box(flag, {2, 2, 2}, true);
+    for (int i = 0; i < 400 && !crateBody.isSleeping(); ++i) steps(1);
+    ASSERT_TRUE(crateBody.isSleeping());
+    struct Move {
+        Transform& moved;
+        Vec3 to;
+        const char* expect;
+    };
+    const Move moves[] = {{flag.transform(), {0, 0.5f, 0}, "trigger enter Flag"},
+                          {flag.transform(), {-20, 0.5f, 0}, "trigger exit Flag"},
+                          {holder.transform(), {0, 0, -10}, "trigger enter Ring"},
+                          {holder.transform(), {0, 0, -20}, "trigger exit Ring"}};
+    for (const Move& m : moves) {
+        crateLog.log.clear();
+        m.moved.localPosition = m.to;
+        steps(1);
+        EXPECT_EQ(crateLog.count(m.expect), 1) << m.expect;
+        EXPECT_TRUE(crateBody.isSleeping()) << m.expect;
+    }
+}
+
 TEST_F(PhysicsTest, MeshCollidersAreStaticGround) {
     SceneObject& floor = object("Floor", {0, 0, 0});
     floor.transform().localScale = {4, 1, 4};
