@@ -35,7 +35,7 @@ class Reader {
         throw AnimationError(source_ + ": " + (path.empty() ? "/" : path) + ": " + what);
     }
     void allowOnly(const Json& j, const std::string& path, std::initializer_list<const char*> keys) const {
-        if (!j.is_object()) fail(path, "expected an object, got " + j.dump());
+        if (!j.is_object()) fail(path, "expected an object, got " + jsonText(j));
         for (auto& [k, v] : j.items())
             if (std::none_of(keys.begin(), keys.end(), [&](const char* n) { return k == n; }))
                 fail(path + "/" + k, "unknown key");
@@ -132,7 +132,7 @@ void readMotions(const Reader& r, const AnimatorController& c, const Json& sj, c
         if (!params[i].is_string()) r.fail(ppath, "expected a parameter name");
         axes[i] = c.parameterIndex(params[i].get<std::string>());
         if (axes[i] < 0 || c.parameters[static_cast<size_t>(axes[i])].type != ParameterType::Float)
-            r.fail(ppath, "no float parameter named " + params[i].dump());
+            r.fail(ppath, "no float parameter named " + jsonText(params[i]));
     }
     s.blendX = axes[0];
     s.blendY = axes[1];
@@ -175,7 +175,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(const Json& j, con
     auto c = std::make_shared<AnimatorController>();
     r.allowOnly(j, "", {"format", "parameters", "bones", "layers"});
     if (j.contains("format") && j["format"] != "marrowvale-anim/1")
-        r.fail("/format", "expected \"marrowvale-anim/1\", got " + j["format"].dump());
+        r.fail("/format", "expected \"marrowvale-anim/1\", got " + jsonText(j["format"]));
 
     const Json& params = r.list(j, "", "parameters", false);
     for (size_t i = 0; i < params.size(); ++i) {

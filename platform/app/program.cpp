@@ -227,7 +227,7 @@ void addModuleCommands(ScriptRunner& runner, Engine& engine) {
         if (t.size() != 3) throw ScriptError("expected: expect pref \"KEY\" == VALUE");
         Json actual = prefValue(t[0].text);
         if (ScriptRunner::compare(actual, t[1].text, t[2].value())) return std::nullopt;
-        return "found " + (actual.is_null() ? std::string("no such key") : actual.dump());
+        return "found " + (actual.is_null() ? std::string("no such key") : jsonText(actual));
     });
 }
 

@@ -249,7 +249,7 @@ std::optional<std::string> ScriptRunner::evaluate(const std::vector<ScriptToken>
         if (t.size() != opAt + 2 || !isOperator(t[opAt].text))
             throw ScriptError("expected a comparison like == 3 after " + join(t, 0).substr(0, 40));
         if (compare(actual, t[opAt].text, t[opAt + 1].value())) return std::nullopt;
-        return "found " + actual.dump();
+        return "found " + jsonText(actual);
     };
     const std::string& head = t[0].text;
     if (head == "scene" && !t[0].quoted) {
@@ -307,7 +307,7 @@ bool ScriptRunner::compare(const Json& actual, const std::string& op, const Json
         if (op == ">") return a > b;
         if (op == ">=") return a >= b;
     }
-    throw ScriptError("cannot compare " + actual.dump() + " " + op + " " + expected.dump());
+    throw ScriptError("cannot compare " + jsonText(actual) + " " + op + " " + jsonText(expected));
 }
 
 SceneObject* ScriptRunner::resolveObject(const std::string& address) const {

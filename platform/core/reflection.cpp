@@ -37,7 +37,7 @@ Object* ResolveContext::resolve(const std::string& ref, const TypeInfo* componen
 float floatNumber(const Json& j) {
     double d = j.get<double>();
     if (std::isfinite(d) && std::abs(d) > std::numeric_limits<float>::max())
-        throw FieldError(j.dump() + " is out of range for a number (at most about 3.4e38)");
+        throw FieldError(jsonText(j) + " is out of range for a number (at most about 3.4e38)");
     return static_cast<float>(d);
 }
 
@@ -46,13 +46,13 @@ void loadFloats(float* out, int n, const Json& j, const char* what) {
     auto component = [&](const Json& v) {
         float f = floatNumber(v);
         if (!std::isfinite(f))
-            throw FieldError(std::string("a ") + what + " of finite numbers, got " + j.dump());
+            throw FieldError(std::string("a ") + what + " of finite numbers, got " + jsonText(j));
         return f;
     };
     if (j.is_array() && static_cast<int>(j.size()) == n) {
         for (int i = 0; i < n; ++i) {
             if (!j[i].is_number())
-                throw FieldError(std::string("expected a ") + what + " of numbers, got " + j.dump());
+                throw FieldError(std::string("expected a ") + what + " of numbers, got " + jsonText(j));
             out[i] = component(j[i]);
         }
         return;
@@ -62,13 +62,13 @@ void loadFloats(float* out, int n, const Json& j, const char* what) {
         for (auto& [k, v] : j.items()) {
             auto it = std::find(names, names + n, k);
             if (it == names + n || !v.is_number())
-                throw FieldError(std::string("bad ") + what + " " + j.dump());
+                throw FieldError(std::string("bad ") + what + " " + jsonText(j));
             out[it - names] = component(v);
         }
         return;
     }
     throw FieldError(std::string("expected a ") + what + " of " + std::to_string(n) + " numbers, got " +
-                     j.dump());
+                     jsonText(j));
 }
 
 Json Codec<Quat>::save(const Quat& q) {
@@ -96,7 +96,7 @@ void Codec<Color>::load(Color& c, const Json& j, const ResolveContext&) {
             } catch (const std::exception&) {
             }
         }
-        throw FieldError("expected a colour like \"#ff8800\" or [r, g, b, a], got " + j.dump());
+        throw FieldError("expected a colour like \"#ff8800\" or [r, g, b, a], got " + jsonText(j));
     }
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
         float v[4] = {0, 0, 0, 1};
@@ -104,7 +104,7 @@ void Codec<Color>::load(Color& c, const Json& j, const ResolveContext&) {
         c = {v[0], v[1], v[2], v[3]};
         return;
     }
-    throw FieldError("expected a colour like \"#ff8800\" or [r, g, b, a], got " + j.dump());
+    throw FieldError("expected a colour like \"#ff8800\" or [r, g, b, a], got " + jsonText(j));
 }
 
 void Codec<LayerMask>::load(LayerMask& m, const Json& j, const ResolveContext&) {
@@ -113,13 +113,13 @@ void Codec<LayerMask>::load(LayerMask& m, const Json& j, const ResolveContext&) 
                                          : wholeNumber<uint32_t>(j);
         return;
     }
-    if (!j.is_array()) throw FieldError("expected a list of layer names or numbers, got " + j.dump());
+    if (!j.is_array()) throw FieldError("expected a list of layer names or numbers, got " + jsonText(j));
     uint32_t v = 0;
     for (auto& e : j) {
         int layer = e.is_number_integer() ? wholeNumber<int>(e)
                     : e.is_string()       ? project().layer(e.get<std::string>())
                                           : -1;
-        if (layer < 0 || layer > 31) throw FieldError("unknown layer " + e.dump());
+        if (layer < 0 || layer > 31) throw FieldError("unknown layer " + jsonText(e));
         v |= 1u << layer;
     }
     m.value = v;
@@ -141,7 +141,7 @@ Json Codec<Binding>::save(const Binding& b) {
 void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) {
     if (!j.is_object() || !j.contains("action") || !j["action"].is_string())
         throw FieldError("expected a binding like {\"target\": \"#id:Type\", \"action\": \"Name\"}, got " +
-                         j.dump());
+                         jsonText(j));
     for (auto& [k, v] : j.items())
         if (k != "target" && k != "action" && k != "arg")
             throw FieldError("unknown binding key \"" + k + "\"");
@@ -163,9 +163,9 @@ void Codec<Binding>::load(Binding& b, const Json& j, const ResolveContext& ctx) 
         b = out;  // an unset binding does nothing, as an unset button does
         return;
     }
-    if (!target.is_string()) throw FieldError("binding target must be a reference, got " + target.dump());
+    if (!target.is_string()) throw FieldError("binding target must be a reference, got " + jsonText(target));
     Object* o = ctx.resolve(target.get<std::string>(), nullptr);
-    if (!o) throw FieldError("nothing found for binding target " + target.dump());
+    if (!o) throw FieldError("nothing found for binding target " + jsonText(target));
     if (auto* c = dynamic_cast<Component*>(o)) {
         const ActionInfo* a = c->type() ? c->type()->action(out.action) : nullptr;
         if (!a)

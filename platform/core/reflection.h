@@ -21,6 +21,10 @@ namespace platform {
 
 using Json = nlohmann::json;
 
+// A value as text for a message. A file or script may hold bytes that are not UTF-8, where dump() throws:
+// they show as U+FFFD instead.
+inline std::string jsonText(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 // A value in a file or script that does not fit the field it is meant for.
 class FieldError : public std::runtime_error {
   public:

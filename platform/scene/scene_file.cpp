@@ -112,7 +112,7 @@ class Parser {
                     o.layer = project().layer(v.get<std::string>());
                 else
                     bad("a layer name or number");
-                if (o.layer < 0 || o.layer > 31) fail(source_ + ": " + at, "unknown layer " + v.dump());
+                if (o.layer < 0 || o.layer > 31) fail(source_ + ": " + at, "unknown layer " + jsonText(v));
             } else if (key == "active") {
                 if (!v.is_boolean()) bad("true or false");
                 o.active = v.get<bool>();

@@ -62,7 +62,7 @@ NotificationSchedule::NotificationSchedule(std::filesystem::path file) : file_(s
             n.smallIcon = p.value("smallIcon", "");
             n.largeIcon = p.value("largeIcon", "");
             auto fire = LocalDateTime::parse(p.at("fire").get<std::string>());
-            if (!fire) throw std::runtime_error("bad fire time " + p.at("fire").dump());
+            if (!fire) throw std::runtime_error("bad fire time " + jsonText(p.at("fire")));
             n.fireTime = *fire;
             n.repeatIntervalSeconds = p.value("repeat", int64_t{0});
             pending_.push_back(std::move(e));
