@@ -187,7 +187,6 @@ void NavSystem::rebuild() {
             missing = true;
     }
     const std::filesystem::path cacheDir = cacheDirectory();
-    bool ownFile = false;  // a cache file of this very surface was found
     if (missing) {
         // The data directory's cache first, then a surface baked with the content (the shipped city's), then
         // the file the live surface came from, for the tiles a change left as they were. What a file holds
@@ -201,7 +200,6 @@ void NavSystem::rebuild() {
         for (const auto& [path, hash] : files) {
             auto file = readNavCache(path, hash);
             if (!file) continue;
-            ownFile = hash == prep.hash;
             std::unordered_map<uint64_t, std::shared_ptr<const NavTile>> byHash;
             for (NavTile& t : *file) byHash.emplace(t.hash, std::make_shared<const NavTile>(std::move(t)));
             int served = 0;
@@ -226,7 +224,9 @@ void NavSystem::rebuild() {
         cache.put(tiles[i]);
         ++st.built;
     }
-    if ((st.built > 0 || st.fromMemory > 0 || st.fromFile > 0) && !ownFile) {
+    // A surface that took tiles from a file is not written again: those tiles stay in that file, and every
+    // new arrangement of the carvers would add a surface-sized file to the data directory.
+    if ((st.built > 0 || st.fromMemory > 0) && st.fromFile == 0) {
         auto file = navCacheFile(cacheDir, prep.hash);
         std::error_code ec;
         if (!std::filesystem::exists(file, ec) && !writeNavCache(file, prep.hash, tiles))
